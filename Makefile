@@ -1,0 +1,29 @@
+# Thin wrapper over the CMake presets. `make run` builds and starts the program;
+# `make test` builds and runs every test.
+.PHONY: all build run test asan-test e2e-test deps clean
+
+all: build
+
+deps:
+	@tools/ensure-deps
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default
+
+run: build
+	./build/default/kvelano
+
+test: build
+	ctest --preset default
+
+asan-test: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+	ctest --preset asan
+
+e2e-test: build
+	tests/e2e/run build/default/kvelano
+
+clean:
+	rm -rf build

@@ -1,0 +1,64 @@
+// Argument handling of kvelano. With no arguments the interactive program runs in the current
+// directory; batch commands print UTF-8 and exit non-zero with the program's message on error.
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/memory.h"
+
+namespace kvl {
+
+namespace {
+
+const char* const usageText =
+    "Usage: kvelano [-C DIR] [COMMAND]\n"
+    "\n"
+    "Kvelano keeps the books of a small business in the current directory.\n"
+    "Without a command it starts the interactive program.\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR       work in DIR instead of the current directory\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n";
+
+int usageError(const std::string& problem) {
+    std::fprintf(stderr, "kvelano: %s\n\n%s", problem.c_str(), usageText);
+    return 2;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+    installOutOfMemoryStop();
+    int i = 1;
+    while (i < argc) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("kvelano %s\n", KVL_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "-C") == 0) {
+            if (i + 1 >= argc) return usageError("-C needs a directory");
+            if (::chdir(argv[i + 1]) != 0) {
+                std::fprintf(stderr, "kvelano: cannot work in %s: %s\n", argv[i + 1], std::strerror(errno));
+                return 1;
+            }
+            i += 2;
+            continue;
+        }
+        return usageError(std::string("unknown argument: ") + arg);
+    }
+    // The interactive program arrives with the terminal layer; until then say what there is.
+    std::fputs(usageText, stdout);
+    return 0;
+}
+
+}  // namespace kvl
