@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/interactive.h"
 #include "runtime/memory.h"
 
 namespace kvl {
@@ -56,9 +57,7 @@ int runCommandLine(int argc, char** argv) {
         }
         return usageError(std::string("unknown argument: ") + arg);
     }
-    // The interactive program arrives with the terminal layer; until then say what there is.
-    std::fputs(usageText, stdout);
-    return 0;
+    return runInteractive();
 }
 
 }  // namespace kvl

@@ -1,5 +1,8 @@
-// UTF-8 <-> code page 866 conversions for the terminal, file names and batch output.
+// UTF-8 <-> code page 866 conversions for the terminal, file names and batch output, and the
+// byte-for-byte conversion to and from Windows 1251.
 #include "runtime/code_page.h"
+
+#include "runtime/short_string.h"
 
 namespace kvl {
 
@@ -111,6 +114,55 @@ std::string utf8ToCp866(std::string_view utf8) {
         const int b = reverseTable().find(cp);
         out.push_back(b < 0 ? '?' : char(b));
     }
+    return out;
+}
+
+namespace {
+
+// 0xF0..0xFF of code page 866 in 1251.
+constexpr uint8_t windowsHigh[16] = {0xA8, 0xB8, 0xAA, 0xBA, 0xAA, 0xBA, 0xA1, 0xB3,
+                                     0xAF, 0xBF, 0xB7, '.',  0xB9, 0xA4, '.',  0xA0};
+
+struct DosTable {
+    uint8_t map[256];
+    constexpr DosTable() : map() {
+        for (int i = 0; i < 256; ++i)
+            map[i] = uint8_t(i);
+        for (int i = 0; i < 0x30; ++i)
+            map[0xC0 + i] = uint8_t(0x80 + i);  // А..п
+        for (int i = 0; i < 0x10; ++i)
+            map[0xF0 + i] = uint8_t(0xE0 + i);  // р..я
+        map[0xAA] = 0xF4;
+        map[0xAF] = 0xF8;
+        map[0xB3] = 0xF7;
+        map[0xB7] = 0xFA;
+        map[0xBA] = 0xF5;
+        map[0xBF] = 0xF9;
+    }
+};
+constexpr DosTable dosTable;
+
+}  // namespace
+
+uint8_t toWindowsChar(uint8_t ch) {
+    if (ch < 0x80) return ch;
+    if (ch < 0xB0) return uint8_t(ch + 0x40);
+    if (ch < 0xE0) return '.';
+    if (ch < 0xF0) return uint8_t(ch + 0x10);
+    return windowsHigh[ch - 0xF0];
+}
+
+Str toWindowsText(StrView s) {
+    Str out(s);
+    for (int i = 0; i < out.len; ++i)
+        out.chars[i] = toWindowsChar(out.chars[i]);
+    return out;
+}
+
+Str toDosText(StrView s) {
+    Str out(s);
+    for (int i = 0; i < out.len; ++i)
+        out.chars[i] = dosTable.map[out.chars[i]];
     return out;
 }
 

@@ -41,7 +41,9 @@ inline constexpr char32_t cp866Glyphs[256] = {
 
 // The code point a byte stands for in text: ASCII and control bytes as themselves, the rest
 // through the table. This is the form for file names and the command-line output.
-constexpr char32_t cp866ToUnicode(uint8_t b) { return b < 0x80 ? char32_t(b) : cp866Glyphs[b]; }
+constexpr char32_t cp866ToUnicode(uint8_t b) {
+    return b < 0x80 ? char32_t(b) : cp866Glyphs[b];
+}
 
 // The byte for a code point, or -1 when code page 866 has none. Control glyphs map back to
 // their control bytes, so a typed arrow arrives as the byte the screen shows it for.
@@ -64,5 +66,22 @@ std::string utf8ToCp866(std::string_view utf8);
 std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t* cp);
 
 void appendUtf8(std::string* out, char32_t cp);
+
+// --- Windows code page 1251, for the form language's WIN and DOS ------------------------------
+
+// Declared in short_string.h, which includes this file.
+struct StrView;
+template <int N>
+struct ShortString;
+
+// Letters move to their 1251 places and box drawing becomes '.'. Of 0xF0..0xFF, six bytes have
+// fixed partners (0xF4 0xAA, 0xF5 0xBA, 0xF7 0xB3, 0xF8 0xAF, 0xF9 0xBF, 0xFA 0xB7);
+// the rest become the 1251 byte of the same character (Ё 0xA8, ё 0xB8, Є 0xAA, є 0xBA, Ў 0xA1,
+// № 0xB9, ¤ 0xA4, no-break space 0xA0), or '.' where 1251 has none (√, ■).
+uint8_t toWindowsChar(uint8_t ch);
+ShortString<255> toWindowsText(StrView s);
+// The way back: 0xC0..0xFF to the CP866 letters and the six pairs above reversed; every other
+// byte is left as it is (so 1251 Ё and ё, 0xA8 and 0xB8, come back as the CP866 bytes of и and ╕).
+ShortString<255> toDosText(StrView s);
 
 }  // namespace kvl

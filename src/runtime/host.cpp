@@ -13,7 +13,7 @@ namespace kvl {
 namespace {
 
 class SystemClock final : public Clock {
-public:
+  public:
     uint64_t monotonicMs() override {
         using namespace std::chrono;
         return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -49,7 +49,9 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
-void defaultWriteTerminal(StrView text) { writeAll(2, toUtf8(text)); }
+void defaultWriteTerminal(StrView text) {
+    writeAll(2, toUtf8(text));
+}
 
 void defaultShowMessage(StrView text) {
     std::string line = toUtf8(text);
@@ -62,7 +64,9 @@ void defaultFatalStop(StrView text, int status) {
     std::exit(status);
 }
 
-void defaultEndProgram(int status) { std::exit(status); }
+void defaultEndProgram(int status) {
+    std::exit(status);
+}
 
 }  // namespace
 
@@ -88,20 +92,30 @@ struct HostInit {
 } hostInit;
 }  // namespace
 
-Clock& clock() { return host.clock ? *host.clock : systemClock(); }
+Clock& clock() {
+    return host.clock ? *host.clock : systemClock();
+}
 
-void terminalWrite(StrView text) { (host.writeTerminal ? host.writeTerminal : defaultWriteTerminal)(text); }
+void terminalWrite(StrView text) {
+    (host.writeTerminal ? host.writeTerminal : defaultWriteTerminal)(text);
+}
 
-void showMessageText(StrView text) { (host.showMessage ? host.showMessage : defaultShowMessage)(text); }
+void showMessageText(StrView text) {
+    (host.showMessage ? host.showMessage : defaultShowMessage)(text);
+}
 
 void stopWithText(StrView text, int status) {
     (host.fatalStop ? host.fatalStop : defaultFatalStop)(text, status);
     std::_Exit(status);  // a hook that returns still ends the program
 }
 
-void endAbnormally(int status) {
+void endProgram(int status) {
     (host.endProgram ? host.endProgram : defaultEndProgram)(status);
     std::_Exit(status);
+}
+
+void endAbnormally(int status) {
+    endProgram(status);
 }
 
 }  // namespace kvl

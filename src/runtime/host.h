@@ -17,7 +17,7 @@ struct CivilTime {
 
 // Every wait and clock read goes through here; tests run on a virtual clock.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual uint64_t monotonicMs() = 0;
     virtual void sleepMs(uint32_t ms) = 0;
@@ -53,5 +53,7 @@ void terminalWrite(StrView text);
 void showMessageText(StrView text);
 [[noreturn]] void stopWithText(StrView text, int status);
 [[noreturn]] void endAbnormally(int status);
+// Ends the program with status through the same hook (the orderly stop passes 0).
+[[noreturn]] void endProgram(int status);
 
 }  // namespace kvl

@@ -25,9 +25,13 @@ void* allocate(std::size_t n) {
 }
 
 namespace {
-void newHandler() { outOfMemoryStop(); }
+void newHandler() {
+    outOfMemoryStop();
+}
 }  // namespace
 
-void installOutOfMemoryStop() { std::set_new_handler(newHandler); }
+void installOutOfMemoryStop() {
+    std::set_new_handler(newHandler);
+}
 
 }  // namespace kvl

@@ -7,12 +7,18 @@ namespace kvl {
 
 ScannerState scanner;
 
-void resetScanner() { scanner = ScannerState(); }
+void resetScanner() {
+    scanner = ScannerState();
+}
 
 namespace {
 
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 void setErrorToken(StrView text) {
     scanner.token = text;
@@ -99,7 +105,8 @@ void nextChar() {
 }
 
 void skipBlanks() {
-    while (scanner.scanChar == ' ') nextChar();
+    while (scanner.scanChar == ' ')
+        nextChar();
 }
 
 void nextToken() {

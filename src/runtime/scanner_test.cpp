@@ -55,7 +55,8 @@ TEST(Scanner, TokensOfTexts) {
         {"   ", {"P:UNDEF"}},
         {"* 3", {"P:UNDEF", "N:3=3"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(tokensOf(fromUtf8(c.text)), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(tokensOf(fromUtf8(c.text)), c.tokens) << c.text;
 }
 
 TEST(Scanner, PastTheEndEveryTokenIsUndef) {
@@ -83,7 +84,8 @@ TEST(Scanner, ExpectToken) {
 TEST(Scanner, AnyBytesScanWithoutFault) {
     // Every byte value, NUL included, and a full 255-character text of each class.
     Str all;
-    for (int b = 0; b < 255; ++b) all.push(uint8_t(b == 0 ? 0 : b));
+    for (int b = 0; b < 255; ++b)
+        all.push(uint8_t(b == 0 ? 0 : b));
     EXPECT_FALSE(tokensOf(all).empty());
     for (uint8_t fill : {uint8_t('9'), uint8_t('a'), uint8_t('-'), uint8_t(0xFA), uint8_t(0)}) {
         const Str full = repeatChar(fill, 255);

@@ -14,11 +14,15 @@ namespace {
 struct FoldTable {
     uint8_t map[256];
     constexpr FoldTable() : map() {
-        for (int i = 0; i < 256; ++i) map[i] = uint8_t(i);
-        for (int c = 'a'; c <= 'z'; ++c) map[c] = uint8_t(c - 'a' + 'A');
+        for (int i = 0; i < 256; ++i)
+            map[i] = uint8_t(i);
+        for (int c = 'a'; c <= 'z'; ++c)
+            map[c] = uint8_t(c - 'a' + 'A');
         // Small а..п are 0xA0..0xAF, р..я are 0xE0..0xEF; capitals are 0x80..0x9F.
-        for (int i = 0; i < 16; ++i) map[0xA0 + i] = uint8_t(0x80 + i);
-        for (int i = 0; i < 16; ++i) map[0xE0 + i] = uint8_t(0x90 + i);
+        for (int i = 0; i < 16; ++i)
+            map[0xA0 + i] = uint8_t(0x80 + i);
+        for (int i = 0; i < 16; ++i)
+            map[0xE0 + i] = uint8_t(0x90 + i);
         // Look-alikes: А В Е К М Н О Р С Т Х (capital code, Latin letter).
         constexpr uint8_t capitals[] = {0x80, 0x82, 0x85, 0x8A, 0x8C, 0x8D, 0x8E, 0x90, 0x91, 0x92, 0x95};
         constexpr char latin[] = {'A', 'B', 'E', 'K', 'M', 'H', 'O', 'P', 'C', 'T', 'X'};
@@ -83,7 +87,8 @@ int pos(StrView sub, StrView s) {
 Str repeatChar(uint8_t ch, int n) {
     Str out;
     if (n > 255) n = 255;
-    for (int i = 0; i < n; ++i) out.push(ch);
+    for (int i = 0; i < n; ++i)
+        out.push(ch);
     return out;
 }
 
@@ -118,7 +123,9 @@ void insertSub(StrView src, uint8_t* chars, uint8_t* len, int capacity, int inde
 
 }  // namespace detail
 
-uint8_t foldChar(uint8_t ch) { return foldTable.map[ch]; }
+uint8_t foldChar(uint8_t ch) {
+    return foldTable.map[ch];
+}
 
 Str upperAscii(StrView s) {
     Str out(s);
@@ -128,7 +135,9 @@ Str upperAscii(StrView s) {
     return out;
 }
 
-bool compareNoCaseAscii(StrView a, StrView b) { return equals(upperAscii(a), upperAscii(b)); }
+bool compareNoCaseAscii(StrView a, StrView b) {
+    return equals(upperAscii(a), upperAscii(b));
+}
 
 bool isBlank(StrView s) {
     for (int i = 0; i < s.len; ++i)
@@ -138,28 +147,33 @@ bool isBlank(StrView s) {
 
 Str trimRight(StrView s) {
     int n = s.len;
-    while (n > 1 && s.data[n - 1] == ' ') --n;
+    while (n > 1 && s.data[n - 1] == ' ')
+        --n;
     return Str(StrView(s.data, n));
 }
 
 Str trimBlanks(StrView s) {
     if (isBlank(s)) return charToString(' ');
     int end = s.len;
-    while (end > 0 && s.data[end - 1] == ' ') --end;
+    while (end > 0 && s.data[end - 1] == ' ')
+        --end;
     int start = 0;
-    while (start < end && s.data[start] == ' ') ++start;
+    while (start < end && s.data[start] == ' ')
+        ++start;
     return Str(StrView(s.data + start, end - start));
 }
 
 Str stripTrailingBlanks(StrView s) {
     int n = s.len;
-    while (n > 0 && s.data[n - 1] == ' ') --n;
+    while (n > 0 && s.data[n - 1] == ' ')
+        --n;
     return Str(StrView(s.data, n));
 }
 
 Str blankTrailingZeros(StrView s) {
     Str out(s);
-    for (int i = out.len; i >= 1 && out.chars[i - 1] == '0'; --i) out.chars[i - 1] = ' ';
+    for (int i = out.len; i >= 1 && out.chars[i - 1] == '0'; --i)
+        out.chars[i - 1] = ' ';
     return out;
 }
 
@@ -175,8 +189,10 @@ bool namesMatch(StrView a, StrView b) {
     int i = 0, j = 0;
     bool anyA = false, anyB = false;
     for (;;) {
-        while (i < a.len && a.data[i] == '\\') ++i;
-        while (j < b.len && b.data[j] == '\\') ++j;
+        while (i < a.len && a.data[i] == '\\')
+            ++i;
+        while (j < b.len && b.data[j] == '\\')
+            ++j;
         if (i >= a.len || j >= b.len) break;
         const uint8_t ca = foldChar(a.data[i]), cb = foldChar(b.data[j]);
         if (ca != cb) return false;
@@ -220,10 +236,18 @@ Str completeDecimalPoint(StrView s) {
     return out;
 }
 
-StrView monthNameCapital(int month) { return monthFrom(monthCapital, month); }
-StrView monthNameLower(int month) { return monthFrom(monthLower, month); }
-StrView monthNamePrepositional(int month) { return monthFrom(monthPrepositional, month); }
-StrView monthNameGenitive(int month) { return monthFrom(monthGenitive, month); }
+StrView monthNameCapital(int month) {
+    return monthFrom(monthCapital, month);
+}
+StrView monthNameLower(int month) {
+    return monthFrom(monthLower, month);
+}
+StrView monthNamePrepositional(int month) {
+    return monthFrom(monthPrepositional, month);
+}
+StrView monthNameGenitive(int month) {
+    return monthFrom(monthGenitive, month);
+}
 
 int daysInMonth(int month, int year) {
     static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

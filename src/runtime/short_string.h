@@ -37,7 +37,8 @@ struct Cp866Text {
     template <std::size_t M>
     constexpr Cp866Text(const Cp866Text<M>& other) {
         if (other.len > N) throw "Cp866Text: literal too long for the table";
-        for (int i = 0; i < other.len; ++i) bytes[i] = other.bytes[i];
+        for (int i = 0; i < other.len; ++i)
+            bytes[i] = other.bytes[i];
         len = other.len;
     }
     constexpr operator StrView() const { return StrView(bytes, len); }
@@ -68,7 +69,8 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
             throw "cp866: bad UTF-8 in literal";
         }
         if (i + more >= n) throw "cp866: cut UTF-8";
-        for (std::size_t k = 1; k <= more; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (std::size_t k = 1; k <= more; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += more + 1;
         const int b = unicodeToCp866(cp);
         if (b < 0) throw "cp866: character not in code page 866";
@@ -158,24 +160,46 @@ using Str = ShortString<255>;
 // --- Comparison -----------------------------------------------------------------------------
 
 bool equals(StrView a, StrView b);
-inline bool differs(StrView a, StrView b) { return !equals(a, b); }
+inline bool differs(StrView a, StrView b) {
+    return !equals(a, b);
+}
 // Lexicographic by unsigned bytes; a proper prefix is smaller.
 int compareBytes(StrView a, StrView b);
-inline bool less(StrView a, StrView b) { return compareBytes(a, b) < 0; }
-inline bool lessEq(StrView a, StrView b) { return compareBytes(a, b) <= 0; }
-inline bool greater(StrView a, StrView b) { return compareBytes(a, b) > 0; }
-inline bool greaterEq(StrView a, StrView b) { return compareBytes(a, b) >= 0; }
+inline bool less(StrView a, StrView b) {
+    return compareBytes(a, b) < 0;
+}
+inline bool lessEq(StrView a, StrView b) {
+    return compareBytes(a, b) <= 0;
+}
+inline bool greater(StrView a, StrView b) {
+    return compareBytes(a, b) > 0;
+}
+inline bool greaterEq(StrView a, StrView b) {
+    return compareBytes(a, b) >= 0;
+}
 
-inline bool operator==(StrView a, StrView b) { return equals(a, b); }
-inline bool operator<(StrView a, StrView b) { return compareBytes(a, b) < 0; }
-inline bool operator<=(StrView a, StrView b) { return compareBytes(a, b) <= 0; }
-inline bool operator>(StrView a, StrView b) { return compareBytes(a, b) > 0; }
-inline bool operator>=(StrView a, StrView b) { return compareBytes(a, b) >= 0; }
+inline bool operator==(StrView a, StrView b) {
+    return equals(a, b);
+}
+inline bool operator<(StrView a, StrView b) {
+    return compareBytes(a, b) < 0;
+}
+inline bool operator<=(StrView a, StrView b) {
+    return compareBytes(a, b) <= 0;
+}
+inline bool operator>(StrView a, StrView b) {
+    return compareBytes(a, b) > 0;
+}
+inline bool operator>=(StrView a, StrView b) {
+    return compareBytes(a, b) >= 0;
+}
 
 // --- Building and cutting (positions are 1-based) ---------------------------------------------
 
 Str concat(StrView a, StrView b);
-inline Str operator+(StrView a, StrView b) { return concat(a, b); }
+inline Str operator+(StrView a, StrView b) {
+    return concat(a, b);
+}
 Str charToString(uint8_t ch);
 Str copySub(StrView s, int index, int count);
 int pos(StrView sub, StrView s);
@@ -226,7 +250,11 @@ int daysInMonth(int month, int year);
 
 // --- Edges ------------------------------------------------------------------------------------
 
-inline std::string toUtf8(StrView s, bool glyphs = false) { return cp866ToUtf8(s.text(), glyphs); }
-inline Str fromUtf8(std::string_view utf8) { return Str::fromBytes(utf8ToCp866(utf8)); }
+inline std::string toUtf8(StrView s, bool glyphs = false) {
+    return cp866ToUtf8(s.text(), glyphs);
+}
+inline Str fromUtf8(std::string_view utf8) {
+    return Str::fromBytes(utf8ToCp866(utf8));
+}
 
 }  // namespace kvl

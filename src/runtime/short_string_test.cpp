@@ -6,7 +6,9 @@
 namespace kvl {
 namespace {
 
-std::string u(StrView s) { return toUtf8(s); }
+std::string u(StrView s) {
+    return toUtf8(s);
+}
 
 TEST(ShortString, AssignmentAndConcatenationTruncateToTheField) {
     const Str forty = repeatChar('x', 30) + cp866("0123456789");
@@ -38,7 +40,8 @@ TEST(ShortString, LiteralsAreCodePage866) {
     const ShortString<20> s = text;
     const uint8_t expected[] = {0x81, 0xA0, 0xAB, 0xA0, 0xAD, 0xE1, 0xFA, 0xF1, ' ', 'M', 0xA0, 0xA9};
     ASSERT_EQ(s.length(), int(sizeof expected));
-    for (int i = 0; i < s.length(); ++i) EXPECT_EQ(s.at(i + 1), expected[i]) << i;
+    for (int i = 0; i < s.length(); ++i)
+        EXPECT_EQ(s.at(i + 1), expected[i]) << i;
     EXPECT_EQ(u(s), "Баланс·ё Mай");
 }
 
@@ -49,8 +52,10 @@ struct SubCase {
 
 TEST(ShortString, CopySub) {
     const Str s = cp866("Баланс");
-    const SubCase cases[] = {{0, 3, "Бал"}, {5, 10, "нс"}, {7, 1, ""}, {-4, 2, "Ба"}, {2, -1, ""}, {6, 1, "с"}};
-    for (const auto& c : cases) EXPECT_EQ(u(copySub(s, c.index, c.count)), c.expected) << c.index << "," << c.count;
+    const SubCase cases[] = {{0, 3, "Бал"}, {5, 10, "нс"}, {7, 1, ""},
+                             {-4, 2, "Ба"}, {2, -1, ""},   {6, 1, "с"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(u(copySub(s, c.index, c.count)), c.expected) << c.index << "," << c.count;
 }
 
 TEST(ShortString, DeleteSub) {
@@ -107,11 +112,14 @@ TEST(ShortString, FoldChar) {
     EXPECT_EQ(foldChar(0xF0), 0xF0);
     const Str lookalikes = cp866("АаВвЕеКкМмНнОоРрСсТтХх");
     const char* latin = "AABBEEKKMMHHOOPPCCTTXX";
-    for (int i = 1; i <= lookalikes.length(); ++i) EXPECT_EQ(foldChar(lookalikes.at(i)), latin[i - 1]) << i;
+    for (int i = 1; i <= lookalikes.length(); ++i)
+        EXPECT_EQ(foldChar(lookalikes.at(i)), latin[i - 1]) << i;
     const Str small = cp866("бгджзийлпуфцчшщъыьэюя");
     const Str capital = cp866("БГДЖЗИЙЛПУФЦЧШЩЪЫЬЭЮЯ");
-    for (int i = 1; i <= small.length(); ++i) EXPECT_EQ(foldChar(small.at(i)), capital.at(i)) << i;
-    for (int i = 1; i <= capital.length(); ++i) EXPECT_EQ(foldChar(capital.at(i)), capital.at(i)) << i;
+    for (int i = 1; i <= small.length(); ++i)
+        EXPECT_EQ(foldChar(small.at(i)), capital.at(i)) << i;
+    for (int i = 1; i <= capital.length(); ++i)
+        EXPECT_EQ(foldChar(capital.at(i)), capital.at(i)) << i;
     EXPECT_EQ(foldChar(0xC4), 0xC4);
     EXPECT_EQ(foldChar('7'), '7');
 }
@@ -122,8 +130,11 @@ TEST(ShortString, Blanks) {
         const char* trimRight;
         const char* trimBlanks;
         const char* strip;
-    } cases[] = {{"", "", " ", ""},        {"   ", " ", " ", ""},    {"ab  ", "ab", "ab", "ab"},
-                 {"  ab ", "  ab", "ab", "  ab"}, {"a b", "a b", "a b", "a b"}};
+    } cases[] = {{"", "", " ", ""},
+                 {"   ", " ", " ", ""},
+                 {"ab  ", "ab", "ab", "ab"},
+                 {"  ab ", "  ab", "ab", "  ab"},
+                 {"a b", "a b", "a b", "a b"}};
     for (const auto& c : cases) {
         const Str s = Str::fromBytes(c.in);
         EXPECT_EQ(trimRight(s).text(), c.trimRight) << '[' << c.in << ']';
@@ -148,15 +159,10 @@ TEST(ShortString, EqualsTrimmedAndNamesMatch) {
         const char* b;
         bool match;
     } cases[] = {
-        {"Пpодажа", "ПРОДАЖА", true},    // Latin p against Cyrillic Р
-        {"\\Касса", "касса  ", true},    // markup and trailing blanks ignored
-        {"Касса", "Кассы", false},
-        {"ab", "ab c", false},
-        {"a b", "a  b", false},
-        {"", "", false},
-        {"  ", "  ", false},
-        {"\\", "", false},
-        {"ёж", "Ёж", false},            // ё is not folded
+        {"Пpодажа", "ПРОДАЖА", true},  // Latin p against Cyrillic Р
+        {"\\Касса", "касса  ", true},  // markup and trailing blanks ignored
+        {"Касса", "Кассы", false},    {"ab", "ab c", false}, {"a b", "a  b", false}, {"", "", false},
+        {"  ", "  ", false},          {"\\", "", false},     {"ёж", "Ёж", false},  // ё is not folded
     };
     for (const auto& c : cases) {
         EXPECT_EQ(namesMatch(fromUtf8(c.a), fromUtf8(c.b)), c.match) << c.a << " ~ " << c.b;
@@ -175,7 +181,8 @@ TEST(ShortString, MarkupPaddingAndDecimalPoint) {
         const char* out;
     } cases[] = {{"5.", "5.0"}, {"-12.", "-12.0"}, {".", ".0"}, {"-.", "-.0"}, {"1.5", "1.5"},
                  {"a.", "a."},  {"1-.", "1-."},    {"", ""},    {"+5.", "+5."}};
-    for (const auto& c : cases) EXPECT_EQ(completeDecimalPoint(Str::fromBytes(c.in)).text(), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(completeDecimalPoint(Str::fromBytes(c.in)).text(), c.out) << c.in;
 }
 
 TEST(ShortString, RepeatChar) {

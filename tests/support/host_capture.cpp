@@ -13,8 +13,12 @@ void captureWrite(StrView text) {
 void captureMessage(StrView text) {
     if (activeCapture) activeCapture->messages.push_back(toUtf8(text));
 }
-void captureFatal(StrView text, int status) { throw StopCalled{toUtf8(text), status}; }
-void captureEnd(int status) { throw StopCalled{"", status}; }
+void captureFatal(StrView text, int status) {
+    throw StopCalled{toUtf8(text), status};
+}
+void captureEnd(int status) {
+    throw StopCalled{"", status};
+}
 
 }  // namespace
 

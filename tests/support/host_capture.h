@@ -19,8 +19,8 @@ struct StopCalled {
 
 struct HostCapture {
     VirtualClock clock;
-    std::vector<std::string> messages;        // UTF-8, in order
-    std::string terminal;                     // UTF-8 of everything written straight out
+    std::vector<std::string> messages;  // UTF-8, in order
+    std::string terminal;               // UTF-8 of everything written straight out
     void install();
     void uninstall();
 };
@@ -29,20 +29,20 @@ extern HostCapture* activeCapture;
 
 // Derive test fixtures from this to get the capture for every test.
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { capture.install(); }
     void TearDown() override { capture.uninstall(); }
     HostCapture capture;
 };
 
 // Runs the statement and expects it to stop the program; yields the stop.
-#define KVL_EXPECT_STOP(statement, stopVar)                                   \
-    ::kvl::test::StopCalled stopVar{"", -1};                                 \
-    try {                                                                     \
-        statement;                                                            \
-        ADD_FAILURE() << "expected a stop from: " #statement;                 \
-    } catch (const ::kvl::test::StopCalled& caught) {                         \
-        stopVar = caught;                                                     \
+#define KVL_EXPECT_STOP(statement, stopVar)                   \
+    ::kvl::test::StopCalled stopVar{"", -1};                  \
+    try {                                                     \
+        statement;                                            \
+        ADD_FAILURE() << "expected a stop from: " #statement; \
+    } catch (const ::kvl::test::StopCalled& caught) {         \
+        stopVar = caught;                                     \
     }
 
 }  // namespace kvl::test

@@ -6,7 +6,7 @@
 namespace kvl::test {
 
 class VirtualClock final : public Clock {
-public:
+  public:
     uint64_t monotonicMs() override { return nowMs; }
     void sleepMs(uint32_t ms) override {
         nowMs += ms;

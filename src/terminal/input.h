@@ -1,0 +1,68 @@
+// Keyboard and mouse input: the one-key mailbox filled by the terminal driver, the modifier
+// flags, the mouse state, and the waits every screen reads its keys through.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/short_string.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+
+namespace kvl {
+
+struct InputState {
+    // The mailbox as one word, so a key is published whole: bit 16 available, bit 8 extended,
+    // the low byte the code. The driver writes it only while it is empty; the main thread takes it.
+    std::atomic<uint32_t> mailbox{0};
+    std::atomic<bool> altDown{false}, ctrlDown{false}, shiftDown{false};
+    std::atomic<int> mouseColumn{0}, mouseRow{0};  // 1-based
+    std::atomic<uint8_t> mouseButtons{0};
+
+    // The toolkit's snapshot of the mouse, taken by waitKeyOrMouse (main thread only).
+    int snapshotColumn = 0, snapshotRow = 0;
+    uint8_t snapshotButtons = 0;
+
+    bool mouseEnabled = false;  // switched on when the toolkit starts
+    bool pulldownOpen = false;  // a pull-down of the main menu is shown
+    bool menuTracking = false;  // a vertical menu waits for a choice
+    bool mouseRowChanged = false;
+    Str clickedTopWord;
+    int lastDragRow = 0;
+};
+
+extern InputState input;
+
+void resetInput();
+
+inline constexpr uint32_t mailboxAvailable = 1u << 16;
+inline constexpr uint32_t mailboxExtended = 1u << 8;
+
+struct MappedKey {
+    bool dropped = true;
+    KeyCode code = 0;
+    bool extended = false;
+};
+
+// The key-code table: a key event of the console as the program's code.
+MappedKey mapKeyEvent(const ConsoleEvent& event);
+
+// Driver side: takes one console event into the input state. Returns false for a key while the
+// mailbox is full (the caller keeps the event and offers it again).
+bool acceptConsoleEvent(const ConsoleEvent& event);
+
+bool keyPressed();
+uint8_t readKey();
+KeyCode getKey();
+bool altDown();
+bool ctrlDown();
+bool shiftDown();
+
+// The wait of the toolkit's input routine: returns when a key is waiting or the mouse did
+// something the menus and lists act on.
+void waitKeyOrMouse();
+
+// The word of screen row 1 under the mouse column (empty off row 1 or from column 50 on).
+Str topLineWord(int mouseColumn, int mouseRow);
+
+}  // namespace kvl
