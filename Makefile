@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. `make run` builds and starts the program;
 # `make test` builds and runs every test.
-.PHONY: all build run test asan-test e2e-test deps clean
+.PHONY: all build run test asan-test tsan-test e2e-test deps clean
 
 all: build
 
@@ -21,6 +21,11 @@ asan-test: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+tsan-test: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 e2e-test: build
 	tests/e2e/run build/default/kvelano

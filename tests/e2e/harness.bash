@@ -1,17 +1,19 @@
 #!/bin/bash
 # Helpers for terminal tests: a private tmux server with an 80x50 UTF-8 pane, typing and reading.
-# Usage: lib.sh test.sh   (the test sees the functions below and $KVL_BIN)
+# Usage: harness.bash test.sh   (the test sees the functions below and $KVL_BIN)
 set -u
 export LANG=C.UTF-8
 sock="kvl-e2e-$$"
 work="$(mktemp -d)"
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-# start_program ARGS...: runs kvelano with ARGS in $work inside the pane.
+# start_program ARGS...: runs kvelano with ARGS in $work inside a pane of $COLS x $ROWS (80x50);
+# after it ends the pane shows "[exit N]" and the terminal modes that were left behind.
 start_program() {
-    tmux -L "$sock" -u new-session -d -x 80 -y 50 -c "$work" \
-        "$KVL_BIN $*; echo \"[exit \$?]\"; sleep 30"
+    tmux -L "$sock" -u new-session -d -x "${COLS:-80}" -y "${ROWS:-50}" -c "$work" \
+        "$KVL_BIN $*; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
 }
+stop_tmux() { tmux -L "$sock" kill-server 2>/dev/null; }
 keys() { tmux -L "$sock" send-keys "$@"; }
 screen() { tmux -L "$sock" capture-pane -p; }
 # wait_for TEXT [SECONDS]: waits until the pane shows TEXT.

@@ -1,0 +1,105 @@
+// The driver on its own thread: keys cross the mailbox whole, the grid reaches the console
+// without tearing, and the stop shows the last screen. Run under ThreadSanitizer as well.
+#include "terminal/terminal_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "terminal/input.h"
+#include "terminal/screen.h"
+#include "tests/support/host_capture.h"
+
+namespace kvl {
+namespace {
+
+// A console fed from the test thread and served by the driver thread.
+class LockedConsole final : public Console {
+  public:
+    int columns() const override { return 80; }
+    int rows() const override { return 25; }
+    void writeCells(int row, int column, const ScreenCell* cells, int n) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < n; ++i)
+            shown_[row * 80 + column + i] = cells[i];
+    }
+    void placeCursor(int, int) override {}
+    void setCursorVisible(bool) override {}
+    void flush() override {}
+    bool pollEvent(ConsoleEvent* e, int timeoutMs) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!queue_.empty()) {
+                *e = queue_.front();
+                queue_.pop_front();
+                return true;
+            }
+        }
+        clock().sleepMs(uint32_t(timeoutMs > 0 ? timeoutMs : 1));
+        return false;
+    }
+    void close() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    void push(const ConsoleEvent& e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(e);
+    }
+    ScreenCell shownAt(int x, int y) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return shown_[(y - 1) * 80 + (x - 1)];
+    }
+    bool closed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return closed_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::deque<ConsoleEvent> queue_;
+    ScreenCell shown_[25 * 80] = {};
+    bool closed_ = false;
+};
+
+ConsoleEvent charKey(uint8_t ch) {
+    ConsoleEvent e;
+    e.kind = ConsoleEvent::Kind::key;
+    e.ch = ch;
+    return e;
+}
+
+TEST(ThreadedDriver, KeysGridAndStop) {
+    resetHost();
+    resetInput();
+    LockedConsole console;
+    {
+        TerminalDriver driver(console, TerminalDriver::Mode::threaded);
+        driver.start();
+        for (int i = 0; i < 50; ++i)
+            console.push(charKey(uint8_t('a' + i % 26)));
+        console.push(ConsoleEvent{ConsoleEvent::Kind::key, 0, VirtualKey::f5, 0, 0, 0, 0});
+        std::vector<int> got;
+        for (int i = 0; i < 51; ++i) {
+            got.push_back(getKey());
+            // Draw while the driver reads the grid.
+            for (int x = 1; x <= 80; ++x)
+                putScreenCell(x, 1 + i % 25, makeCell(uint8_t('0' + i % 10), 7));
+        }
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(got[std::size_t(i)], 'a' + i % 26);
+        EXPECT_EQ(got[50], keyF5);
+
+        setWindow(1, 1, 80, 25);
+        writeString(cp866("конец"));
+        driver.finish();
+        EXPECT_TRUE(console.closed());
+        EXPECT_EQ(cellChar(console.shownAt(1, 1)), 0xAA);  // к
+        EXPECT_EQ(cellChar(console.shownAt(5, 1)), 0xE6);  // ц
+    }
+}
+
+}  // namespace
+}  // namespace kvl
