@@ -57,7 +57,7 @@ int runInteractive() {
     }
     installTerminalSignalHandlers();
     static TerminalDriver driver(console, TerminalDriver::Mode::threaded);
-    resetInput();
+    resetTerminalInput();
     driver.start();
     installFatalStopScreen();
     input.mouseEnabled = true;

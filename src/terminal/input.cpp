@@ -7,7 +7,7 @@ namespace kvl {
 
 InputState input;
 
-void resetInput() {
+void resetTerminalInput() {
     input.mailbox.store(0);
     input.altDown.store(false);
     input.ctrlDown.store(false);

@@ -33,7 +33,7 @@ struct InputState {
 
 extern InputState input;
 
-void resetInput();
+void resetTerminalInput();
 
 inline constexpr uint32_t mailboxAvailable = 1u << 16;
 inline constexpr uint32_t mailboxExtended = 1u << 8;

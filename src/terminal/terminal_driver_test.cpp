@@ -73,7 +73,7 @@ ConsoleEvent charKey(uint8_t ch) {
 
 TEST(ThreadedDriver, KeysGridAndStop) {
     resetHost();
-    resetInput();
+    resetTerminalInput();
     LockedConsole console;
     {
         TerminalDriver driver(console, TerminalDriver::Mode::threaded);

@@ -15,7 +15,7 @@ class TerminalTest : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        resetInput();
+        resetTerminalInput();
         driver = std::make_unique<TerminalDriver>(console, TerminalDriver::Mode::inlined);
         driver->start();
     }
