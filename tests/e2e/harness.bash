@@ -3,13 +3,23 @@
 # Usage: harness.bash test.sh   (the test sees the functions below and $KVL_BIN)
 set -u
 export LANG=C.UTF-8
-sock="kvl-e2e-$$"
+base="kvl-e2e-$$"
+runs=0
+sock="$base-0"
 work="$(mktemp -d)"
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+    local i
+    for ((i = 0; i <= runs; i++)); do tmux -L "$base-$i" kill-server 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # start_program ARGS...: runs kvelano with ARGS in $work inside a pane of $COLS x $ROWS (80x50);
 # after it ends the pane shows "[exit N]" and the terminal modes that were left behind.
 start_program() {
+    # Each run gets a server of its own, so a stopping one never races the next.
+    runs=$((runs + 1))
+    sock="$base-$runs"
     tmux -L "$sock" -u new-session -d -x "${COLS:-80}" -y "${ROWS:-50}" -c "$work" \
         "$KVL_BIN $*; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
 }
