@@ -1,0 +1,85 @@
+// readInput and the shared input state.
+#include "ui/input_routine.h"
+
+#include "terminal/input.h"
+#include "terminal/screen.h"
+
+namespace kvl {
+
+UiInputState uiInput;
+
+void resetInput() {
+    uiInput.lastKey = keySpace;
+    uiInput.clickWord = Str();
+    uiInput.altSequence = Str();
+    uiInput.clickColumn = uiInput.clickRow = 0;
+    uiInput.altAtKey = uiInput.ctrlAtKey = false;
+    uiInput.redeliverKey = false;
+    uiInput.clickOnStatusRow = false;
+}
+
+Str wordAt(int column, int row) {
+    auto separator = [](uint8_t c) { return c == ' ' || c == 0 || c == 0xB3 || c == 0xBA; };
+    Str word;
+    int x = column;
+    while (x > 1 && !separator(screenCharAt(x, row))) --x;
+    if (separator(screenCharAt(x, row))) ++x;
+    while (x < screenColumns && !separator(screenCharAt(x, row))) word.push(screenCharAt(x++, row));
+    return word;
+}
+
+void readInput() {
+    UiInputState& s = uiInput;
+    if (s.redeliverKey) {
+        s.redeliverKey = false;
+        return;
+    }
+    waitKeyOrMouse();
+    s.lastKey = 0;
+    s.clickWord = Str();
+    s.clickColumn = s.clickRow = 0;
+    s.altAtKey = s.ctrlAtKey = s.shiftAtKey = false;
+    s.clickOnStatusRow = false;
+    s.altSequence = Str();
+
+    const bool keyWaiting = input.mailbox.load() & mailboxAvailable;
+    if (!keyWaiting) {
+        if (input.snapshotButtons != 0) {
+            s.clickColumn = input.snapshotColumn;
+            s.clickRow = input.snapshotRow;
+            s.clickOnStatusRow = s.clickRow == screenRowCount();
+            if (!input.menuTracking || s.clickRow == 1 || s.clickRow == screenRowCount())
+                s.clickWord = wordAt(s.clickColumn, s.clickRow);
+            return;
+        }
+        if (input.menuTracking && input.mouseEnabled) {
+            // The tracked mouse moved to another row.
+            s.clickColumn = input.snapshotColumn;
+            s.clickRow = input.snapshotRow;
+            return;
+        }
+    }
+    for (;;) {
+        if (!s.altSequence.empty() && !altDown()) {
+            s.altAtKey = false;
+            return;
+        }
+        if (!keyPressed()) continue;
+        uint8_t key = readKey();
+        if (key == 0 && keyPressed()) {
+            const uint8_t second = readKey();
+            key = second < 128 ? uint8_t(second + 128) : second;
+        }
+        s.lastKey = key;
+        s.altAtKey = altDown();
+        s.ctrlAtKey = ctrlDown();
+        s.shiftAtKey = shiftDown();
+        if (!s.altAtKey || (key >= keyAltF1 && key <= 242) || key == keyAltX) {
+            s.altSequence = Str();
+            return;
+        }
+        s.altSequence.push(key);
+    }
+}
+
+}  // namespace kvl
