@@ -1,0 +1,10 @@
+// Period state.
+#include "shell/period.h"
+
+namespace kvl {
+
+PeriodState period;
+
+void resetPeriod() { period = PeriodState(); }
+
+}  // namespace kvl
