@@ -1,6 +1,8 @@
 // The refresh pass and the input turn, threaded or inline.
 #include "terminal/terminal_driver.h"
 
+#include <cstdlib>
+
 #include "runtime/host.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
@@ -125,6 +127,10 @@ void TerminalDriver::threadLoop() {
         inputTurn(inputIntervalMs);
     }
     console_.close();
+    // A stop the program did not ask for itself (a termination signal) ends the process here;
+    // otherwise requestStop, which is waiting for this thread, ends it.
+    for (int i = 0; i < 20 && !finishing_.load(); ++i) clock().sleepMs(5);
+    if (!finishing_.load()) std::_Exit(screen.stopStatus.load());
 }
 
 void TerminalDriver::finish() {
