@@ -1,7 +1,10 @@
 // The input side of the terminal layer.
 #include "terminal/input.h"
 
+#include <chrono>
+
 #include "terminal/screen.h"
+#include "terminal/terminal_driver.h"
 
 namespace kvl {
 
@@ -21,6 +24,19 @@ void resetTerminalInput() {
     input.clickedTopWord = Str();
     input.lastDragRow = 0;
 }
+
+namespace {
+
+// Wakes a main thread that sleeps in waitForInput.
+void announceInput() {
+    {
+        std::lock_guard<std::mutex> lock(input.generationMutex);
+        input.generation.fetch_add(1, std::memory_order_release);
+    }
+    input.generationChanged.notify_all();
+}
+
+}  // namespace
 
 MappedKey mapKeyEvent(const ConsoleEvent& e) {
     const bool alt = e.modifiers & modAlt, ctrl = e.modifiers & modCtrl, shift = e.modifiers & modShift;
@@ -74,6 +90,7 @@ bool acceptConsoleEvent(const ConsoleEvent& e) {
         input.mouseColumn.store(e.column + 1, std::memory_order_relaxed);
         input.mouseRow.store(e.row + 1, std::memory_order_relaxed);
         input.mouseButtons.store(e.buttons, std::memory_order_relaxed);
+        announceInput();
         return true;
     }
     if (e.kind != ConsoleEvent::Kind::key) return true;
@@ -86,6 +103,7 @@ bool acceptConsoleEvent(const ConsoleEvent& e) {
     if (k.dropped) return true;
     input.mailbox.store(mailboxAvailable | (k.extended ? mailboxExtended : 0) | k.code,
                         std::memory_order_release);
+    announceInput();
     return true;
 }
 
@@ -94,8 +112,22 @@ bool keyPressed() {
     return input.mailbox.load(std::memory_order_acquire) & mailboxAvailable;
 }
 
+void waitForInput(uint32_t seen) {
+    if (input.generation.load(std::memory_order_acquire) != seen) return;  // something came meanwhile
+    if (!screen.driver || screen.driver->inlineMode()) {
+        delayMs(5);
+        return;
+    }
+    // A real terminal: block instead of polling, so an idle program costs next to nothing. The
+    // time-out only bounds the sleep; every event wakes it at once.
+    std::unique_lock<std::mutex> lock(input.generationMutex);
+    input.generationChanged.wait_for(lock, std::chrono::milliseconds(250),
+                                     [seen] { return input.generation.load(std::memory_order_acquire) != seen; });
+}
+
 uint8_t readKey() {
     for (;;) {
+        const uint32_t seen = input.generation.load(std::memory_order_acquire);
         const uint32_t box = input.mailbox.load(std::memory_order_acquire);
         if (box & mailboxAvailable) {
             if (box & mailboxExtended) {
@@ -105,7 +137,7 @@ uint8_t readKey() {
             input.mailbox.store(0, std::memory_order_release);
             return uint8_t(box & 0xFF);
         }
-        delayMs(5);
+        waitForInput(seen);
     }
 }
 
@@ -153,9 +185,11 @@ void takeSnapshot() {
 void waitKeyOrMouse() {
     input.mouseRowChanged = false;
     if (!input.mouseEnabled) {
-        while (!keyPressed()) {
+        for (;;) {
+            const uint32_t seen = input.generation.load(std::memory_order_acquire);
+            if (keyPressed()) return;
+            waitForInput(seen);
         }
-        return;
     }
     takeSnapshot();
     uint8_t startButtons = input.snapshotButtons;
@@ -165,6 +199,7 @@ void waitKeyOrMouse() {
         startButtons = input.snapshotButtons;
     }
     for (;;) {
+        const uint32_t seen = input.generation.load(std::memory_order_acquire);
         if (keyPressed()) return;
         const uint8_t buttons = input.snapshotButtons;
         if (input.snapshotRow == 1) {
@@ -198,6 +233,7 @@ void waitKeyOrMouse() {
                 startButtons = 0;
             }
         }
+        waitForInput(seen);
         takeSnapshot();
     }
 }

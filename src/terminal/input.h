@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "runtime/short_string.h"
 #include "terminal/console.h"
@@ -18,6 +20,10 @@ struct InputState {
     std::atomic<bool> altDown{false}, ctrlDown{false}, shiftDown{false};
     std::atomic<int> mouseColumn{0}, mouseRow{0};  // 1-based
     std::atomic<uint8_t> mouseButtons{0};
+    // Counts every key and mouse event taken in, so waits can sleep until something happens.
+    std::atomic<uint32_t> generation{0};
+    std::mutex generationMutex;
+    std::condition_variable generationChanged;
 
     // The toolkit's snapshot of the mouse, taken by waitKeyOrMouse (main thread only).
     int snapshotColumn = 0, snapshotRow = 0;
@@ -52,6 +58,9 @@ MappedKey mapKeyEvent(const ConsoleEvent& event);
 bool acceptConsoleEvent(const ConsoleEvent& event);
 
 bool keyPressed();
+// Sleeps until an event arrives after the one counted as seen (input.generation); on the virtual
+// clock of the tests it is one 5 ms poll.
+void waitForInput(uint32_t seen);
 uint8_t readKey();
 KeyCode getKey();
 bool altDown();

@@ -124,7 +124,9 @@ void TerminalDriver::threadLoop() {
             lastRefresh = now;
         }
         if (stopping) break;
-        inputTurn(inputIntervalMs);
+        // Input wakes the poll at once; otherwise sleep until the next pass is due.
+        const uint64_t since = clock().monotonicMs() - lastRefresh;
+        inputTurn(since >= refreshIntervalMs ? 0 : int(refreshIntervalMs - since));
     }
     console_.close();
     // A stop the program did not ask for itself (a termination signal) ends the process here;

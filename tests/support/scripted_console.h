@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 namespace kvl::test {
 
 // Thrown out of the program's wait when the script has nothing more to give.
-struct ScriptExhausted {
+struct ScriptExhausted : std::exception {
+    explicit ScriptExhausted(std::string dump) : screen("script used up; the screen:\n" + std::move(dump)) {}
+    const char* what() const noexcept override { return screen.c_str(); }
     std::string screen;
 };
 
