@@ -52,5 +52,3 @@ BENCHMARK(refreshAllChanged);
 
 }  // namespace
 }  // namespace kvl
-
-BENCHMARK_MAIN();
