@@ -11,8 +11,10 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
+# The program runs in a working folder of its own, kept between runs.
 run: build
-	./build/default/kvelano
+	mkdir -p work-company
+	cd work-company && ../build/default/kvelano
 
 test: build
 	ctest --preset default

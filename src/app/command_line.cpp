@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/batch_commands.h"
 #include "app/interactive.h"
 #include "runtime/memory.h"
 
@@ -15,19 +17,30 @@ namespace kvl {
 
 namespace {
 
-const char* const usageText =
-    "Usage: kvelano [-C DIR] [COMMAND]\n"
-    "\n"
-    "Kvelano keeps the books of a small business in the current directory.\n"
-    "Without a command it starts the interactive program.\n"
-    "\n"
-    "Options:\n"
-    "  -C DIR       work in DIR instead of the current directory\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n";
+void printUsage(std::FILE* out) {
+    std::fputs(
+        "Usage: kvelano [-C DIR] [COMMAND [ARGS]]\n"
+        "\n"
+        "Kvelano keeps the books of a small business in the current directory.\n"
+        "Without a command it starts the interactive program.\n"
+        "\n"
+        "Options:\n"
+        "  -C DIR       work in DIR instead of the current directory\n"
+        "  --help       show this text and exit\n"
+        "  --version    show the version and exit\n",
+        out);
+    if (batchCommandCount() > 0) {
+        std::fputs("\nCommands (each prints UTF-8, tab-separated; COMMAND --help for more):\n", out);
+        for (int i = 0; i < batchCommandCount(); ++i) {
+            const BatchCommand& c = batchCommand(i);
+            std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+        }
+    }
+}
 
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "kvelano: %s\n\n%s", problem.c_str(), usageText);
+    std::fprintf(stderr, "kvelano: %s\n\n", problem.c_str());
+    printUsage(stderr);
     return 2;
 }
 
@@ -39,7 +52,7 @@ int runCommandLine(int argc, char** argv) {
     while (i < argc) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usageText, stdout);
+            printUsage(stdout);
             return 0;
         }
         if (std::strcmp(arg, "--version") == 0) {
@@ -54,6 +67,15 @@ int runCommandLine(int argc, char** argv) {
             }
             i += 2;
             continue;
+        }
+        if (const BatchCommand* command = findBatchCommand(arg)) {
+            const int rest = argc - i - 1;
+            char** args = argv + i + 1;
+            if (rest >= 1 && (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
+                std::printf("Usage: kvelano [-C DIR] %s\n\n%s\n", command->usage, command->help);
+                return 0;
+            }
+            return command->run(rest, args);
         }
         return usageError(std::string("unknown argument: ") + arg);
     }
