@@ -11,6 +11,7 @@
 #include "terminal/terminal_driver.h"
 #include "ui/box.h"
 #include "ui/fatal_stop.h"
+#include "ui/messages.h"
 #include "ui/palette.h"
 
 namespace kvl {
@@ -59,7 +60,7 @@ int runInteractive() {
     static TerminalDriver driver(console, TerminalDriver::Mode::threaded);
     resetTerminalInput();
     driver.start();
-    installFatalStopScreen();
+    installToolkitHooks();  // messages and fatal stops of every layer now use the screen
     input.mouseEnabled = true;
 
     drawStartScreen();

@@ -9,7 +9,7 @@
 
 #include "shell/period.h"
 #include "terminal/screen.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/messages.h"
@@ -38,18 +38,10 @@ uint8_t attr(int text, int back) {
     return uint8_t(paletteColour(back) * 16 + paletteColour(text));
 }
 
-class Calendar : public test::TerminalTest {
+class Calendar : public test::ToolkitTest {
   protected:
     void SetUp() override {
-        TerminalTest::SetUp();
-        applyPalette(3);
-        resetBoxes();
-        resetInput();
-        resetPeriod();
-        resetToolkitHooks();
-        calendar.reset();
-        input.mouseEnabled = true;
-        installToolkitHooks();
+        ToolkitTest::SetUp();
         helpCalls.clear();
         calculatorCalls = 0;
     }

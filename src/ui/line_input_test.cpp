@@ -7,7 +7,7 @@
 #include <string>
 
 #include "terminal/screen.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/palette.h"
@@ -42,18 +42,12 @@ uint8_t attrOf(int textEntry, int backEntry) {
     return uint8_t((paletteColour(backEntry) << 4) | paletteColour(textEntry));
 }
 
-class LineInput : public test::TerminalTest {
+class LineInput : public test::ToolkitTest {
   protected:
     static constexpr int fieldX = 10, fieldY = 5;
 
     void SetUp() override {
-        TerminalTest::SetUp();
-        applyPalette(3);
-        resetBoxes();
-        resetInput();
-        resetToolkitHooks();
-        lineInput.reset();
-        input.mouseEnabled = true;
+        ToolkitTest::SetUp();
         // A screen of dots, so that a field drawn too long or too short shows.
         for (int y = 1; y <= screenRowCount(); ++y)
             for (int x = 1; x <= 80; ++x)
@@ -63,7 +57,7 @@ class LineInput : public test::TerminalTest {
     }
     void TearDown() override {
         resetToolkitHooks();
-        TerminalTest::TearDown();
+        ToolkitTest::TearDown();
     }
     // The grid's characters from (x, y), window-relative, as UTF-8.
     std::string cells(int x, int y, int n) {

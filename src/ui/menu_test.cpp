@@ -16,7 +16,7 @@
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"
 #include "ui/calendar.h"
 #include "ui/input_routine.h"
@@ -82,21 +82,10 @@ MenuItems itemsOf(std::initializer_list<const char*> utf8) {
     return items;
 }
 
-class MenuTest : public test::TerminalTest {
+class MenuTest : public test::ToolkitTest {
   protected:
     void SetUp() override {
-        TerminalTest::SetUp();
-        applyPalette(3);
-        resetBoxes();
-        resetInput();
-        resetMenu();
-        resetPeriod();
-        resetOptions();
-        resetRebuildMarks();
-        resetToolkitHooks();
-        calendar.reset();
-        input.mouseEnabled = true;
-        installToolkitHooks();
+        ToolkitTest::SetUp();
         toolkit.help = recordHelp;
         toolkit.calculator = recordCalculator;
         helpCalls.clear();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/screen.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/palette.h"
@@ -12,19 +12,13 @@
 namespace kvl {
 namespace {
 
-class Toolkit : public test::TerminalTest {
-protected:
-    void SetUp() override {
-        TerminalTest::SetUp();
-        applyPalette(3);
-        resetBoxes();
-        resetInput();
-        input.mouseEnabled = true;
-        installToolkitHooks();
-    }
+class Toolkit : public test::ToolkitTest {
+  protected:
+    void SetUp() override { ToolkitTest::SetUp(); }
     std::string rowText(int row) {
         std::string s;
-        for (int x = 1; x <= 80; ++x) s += toUtf8(charToString(screenCharAt(x, row)));
+        for (int x = 1; x <= 80; ++x)
+            s += toUtf8(charToString(screenCharAt(x, row)));
         return s;
     }
 };

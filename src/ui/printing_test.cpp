@@ -16,7 +16,7 @@
 
 #include "runtime/file_var.h"
 #include "terminal/screen.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/line_input.h"
@@ -30,18 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Printing : public test::TerminalTest {
+class Printing : public test::ToolkitTest {
   protected:
     void SetUp() override {
-        TerminalTest::SetUp();
-        applyPalette(3);
-        resetBoxes();
-        resetInput();
-        resetMenu();
-        lineInput.reset();
-        resetToolkitHooks();
-        input.mouseEnabled = true;
-        installToolkitHooks();
+        ToolkitTest::SetUp();
         io.reset();
         resetPrinting();
 
@@ -64,7 +56,7 @@ class Printing : public test::TerminalTest {
         EXPECT_EQ(::chdir(home_.c_str()), 0);
         std::error_code ignored;
         fs::remove_all(dir, ignored);
-        TerminalTest::TearDown();
+        ToolkitTest::TearDown();
     }
 
     static void usePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
