@@ -1,13 +1,32 @@
 // The table of batch commands.
 #include "app/batch_commands.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "accounts/accounts_view.h"
 
 namespace kvl {
 
 namespace {
 
+int noArguments(const char* name, int argc) {
+    if (argc == 0) return 0;
+    std::fprintf(stderr, "kvelano: %s takes no arguments (try %s --help)\n", name, name);
+    return 2;
+}
+
+int runAccounts(int argc, char**) {
+    if (const int bad = noArguments("accounts", argc)) return bad;
+    return printAccountsView(stdout);
+}
+
 const BatchCommand commands[] = {
+    {"accounts", "the chart of accounts, one line per record", "accounts",
+     "Prints ACNT.KCH in file order: level (0 plan, 1 account, 2 subaccount), designation, type,\n"
+     "opening balance, bookmark, name, p1..p9 (an account's parameter names, a subaccount's\n"
+     "opening values). Exits 1 with the program's message when the file is damaged.",
+     runAccounts},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
