@@ -1,0 +1,140 @@
+// Building, linking and freeing compiled instruction lists.
+#include "forms/program.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "forms/label_table.h"
+#include "forms/text_store.h"
+#include "forms/variables.h"
+
+namespace kvl {
+
+namespace {
+
+bool ownsText(OperandClass c) {
+    switch (c) {
+        case OperandClass::question:
+        case OperandClass::text:
+        case OperandClass::label:
+        case OperandClass::jump:
+        case OperandClass::variableJump:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePosition at) {
+    Instruction ins;
+    ins.opcode = opcode;
+    ins.small = operands.small;
+    ins.name1 = operands.name1;
+    ins.name2 = operands.name2;
+    const OperandClass c = operandClass(opcode);
+    switch (c) {
+        case OperandClass::variable:
+        case OperandClass::bindArgument:
+            ins.operand = variableSlot(operands.name1, operands.name2);
+            break;
+        case OperandClass::question:
+            ins.operand = variableSlot(operands.name1, operands.name2);
+            ins.ref.aux = formTexts.make(operands.text);
+            ins.small = uint8_t(formTexts.view(ins.ref.aux).len);
+            break;
+        case OperandClass::text:
+            ins.ref.aux = formTexts.make(operands.text);
+            ins.small = uint8_t(formTexts.view(ins.ref.aux).len);
+            break;
+        case OperandClass::label:
+            ins.ref.aux = formTexts.make(operands.label);
+            break;
+        case OperandClass::jump:
+            ins.ref.target = noTarget;
+            ins.ref.aux = formTexts.make(operands.label);
+            break;
+        case OperandClass::variableJump:
+            ins.operand = variableSlot(operands.name1, operands.name2);
+            ins.ref.target = noTarget;
+            ins.ref.aux = formTexts.make(operands.label);
+            break;
+        case OperandClass::account:
+            ins.ref.aux = uint32_t(accounts_.size());
+            accounts_.push_back({ShortString<10>(operands.label), operands.account});
+            break;
+        case OperandClass::array:
+            ins.operand = formArrayIndex(operands.name1);
+            break;
+        case OperandClass::arrayPair:
+            ins.operand = formArrayIndex(operands.name1);
+            ins.ref.target = formArrayIndex(operands.name2);
+            break;
+        case OperandClass::number:
+            ins.number = 0;
+            break;
+        default:
+            break;
+    }
+    if (ownsText(c) && ins.ref.aux != emptyText) ++ownedTexts_;
+    code_.push_back(ins);
+    positions_.push_back(at);
+    cycles_.push_back(0);
+    return uint32_t(code_.size() - 1);
+}
+
+uint32_t Program::appendNumber(double x, SourcePosition at) {
+    Instruction ins;
+    ins.opcode = opPushNumber;
+    ins.number = x;
+    code_.push_back(ins);
+    positions_.push_back(at);
+    cycles_.push_back(0);
+    return uint32_t(code_.size() - 1);
+}
+
+StrView Program::text(const Instruction& ins) const {
+    return ownsText(operandClass(ins.opcode)) ? formTexts.view(ins.ref.aux) : StrView();
+}
+
+void Program::link() {
+    std::unordered_map<std::string, uint32_t> labels;
+    for (uint32_t i = 0; i < size(); ++i) {
+        if (code_[i].opcode != opLabel) continue;
+        std::string key = labelKey(text(code_[i]));
+        if (!key.empty()) labels.emplace(std::move(key), i);  // the first of equal names wins
+    }
+    for (Instruction& ins : code_) {
+        const OperandClass c = operandClass(ins.opcode);
+        if (c != OperandClass::jump && c != OperandClass::variableJump) continue;
+        const auto it = labels.find(labelKey(text(ins)));
+        ins.ref.target = it == labels.end() ? noTarget : it->second;
+    }
+}
+
+std::size_t Program::memoryBytes() const {
+    return code_.size() * (sizeof(Instruction) + sizeof(SourcePosition) + sizeof(uint64_t)) +
+           accounts_.size() * sizeof(AccountOperand) + std::size_t(ownedTexts_) * sizeof(Str);
+}
+
+void Program::clear() {
+    for (const Instruction& ins : code_)
+        if (ownsText(operandClass(ins.opcode))) formTexts.release(ins.ref.aux);
+    code_.clear();
+    positions_.clear();
+    cycles_.clear();
+    accounts_.clear();
+    ownedTexts_ = 0;
+}
+
+void Program::swap(Program& other) noexcept {
+    std::swap(code_, other.code_);
+    std::swap(positions_, other.positions_);
+    std::swap(cycles_, other.cycles_);
+    std::swap(accounts_, other.accounts_);
+    std::swap(ownedTexts_, other.ownedTexts_);
+}
+
+}  // namespace kvl
