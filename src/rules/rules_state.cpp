@@ -1,0 +1,20 @@
+// The rules state and the marks a change of the tree sets.
+#include "rules/rules_state.h"
+
+#include "balance/rebuild_marks.h"
+
+namespace kvl {
+
+RulesState rules;
+
+void resetRules() {
+    rules = RulesState();
+}
+
+void markRulesChanged() {
+    rules.rulesModified = true;
+    rules.rulesCompiled = false;
+    markBalanceFrom(1);
+}
+
+}  // namespace kvl
