@@ -2,9 +2,11 @@
 #include "app/batch_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "accounts/accounts_view.h"
+#include "journal/journal_view.h"
 #include "rules/rules_view.h"
 
 namespace kvl {
@@ -27,6 +29,25 @@ int runRules(int argc, char**) {
     return printRulesView(stdout);
 }
 
+int runJournal(int argc, char** argv) {
+    if (argc > 1) {
+        std::fprintf(stderr, "kvelano: journal takes at most one month (try journal --help)\n");
+        return 2;
+    }
+    int month = 0;
+    if (argc == 1) {
+        const char* mm = argv[0];
+        const bool digits =
+            mm[0] >= '0' && mm[0] <= '9' && (mm[1] == 0 || (mm[1] >= '0' && mm[1] <= '9' && mm[2] == 0));
+        month = digits ? std::atoi(mm) : -1;
+        if (month < 1 || month > 12) {
+            std::fprintf(stderr, "kvelano: the month must be 1..12 (01..12), not %s\n", mm);
+            return 2;
+        }
+    }
+    return printJournalView(stdout, month);
+}
+
 const BatchCommand commands[] = {
     {"accounts", "the chart of accounts, one line per record", "accounts",
      "Prints ACNT.KCH in file order: level (0 plan, 1 account, 2 subaccount), designation, type,\n"
@@ -38,6 +59,12 @@ const BatchCommand commands[] = {
      "posting), text (branch name or posting line), note. Exits 1 with the program's message\n"
      "when the file is damaged.",
      runRules},
+    {"journal", "the operations of a month, or of the whole working year", "journal [MM]",
+     "Prints the operations of month MM (01..12) of the working year, or of all twelve months:\n"
+     "month, n, day, position, document, amount, comment, e1..e12 (a branch as its text, an\n"
+     "answer as ?key=answer, a subaccount as @designation). Exits 1 with the program's message\n"
+     "when a month file is damaged.",
+     runJournal},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -45,9 +72,13 @@ constexpr int commandCount = int(sizeof commands / sizeof commands[0]) - 1;
 
 }  // namespace
 
-int batchCommandCount() { return commandCount; }
+int batchCommandCount() {
+    return commandCount;
+}
 
-const BatchCommand& batchCommand(int i) { return commands[i]; }
+const BatchCommand& batchCommand(int i) {
+    return commands[i];
+}
 
 const BatchCommand* findBatchCommand(const char* name) {
     for (int i = 0; i < commandCount; ++i)

@@ -8,6 +8,7 @@
 #include "shell/options.h"
 #include "shell/period.h"
 #include "shell/state_file.h"
+#include "terminal/screen.h"
 #include "tests/support/file_test_dir.h"
 
 namespace kvl {
@@ -116,8 +117,11 @@ TEST_F(OptionsFile, AFailedWriteIsAMessageAndKeepsTheOldFile) {
 }
 
 TEST_F(OptionsFile, OperationsPerScreen) {
+    resetScreen(50);
     options.linesPerOperation = 4;
-    EXPECT_EQ(operationsPerScreen(), (25 - 4) / 4 - 1);
+    EXPECT_EQ(operationsPerScreen(), 10);
+    options.linesPerOperation = 7;
+    EXPECT_EQ(operationsPerScreen(), 5);
 }
 
 TEST_F(OptionsFile, StateRoundTripAndDefaults) {

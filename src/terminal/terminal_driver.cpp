@@ -76,10 +76,16 @@ void TerminalDriver::refreshPass() {
 
 void TerminalDriver::inputTurn(int timeoutMs) {
     const uint64_t now = clock().monotonicMs();
+    // The modifiers of a key hold while it waits in the mailbox and lapse only after it is taken,
+    // so a key typed while the program is busy keeps its Alt.
+    const bool mailboxFull = input.mailbox.load(std::memory_order_acquire) & mailboxAvailable;
+    if (mailboxFull) {
+        lastKeyMs_ = now;
+    }
     if (!holding_) {
         ConsoleEvent e;
         if (!console_.pollEvent(&e, timeoutMs)) {
-            if (now - lastKeyMs_ > modifierHoldMs) {
+            if (!mailboxFull && now - lastKeyMs_ > modifierHoldMs) {
                 input.altDown.store(false, std::memory_order_relaxed);
                 input.ctrlDown.store(false, std::memory_order_relaxed);
                 input.shiftDown.store(false, std::memory_order_relaxed);
@@ -131,7 +137,8 @@ void TerminalDriver::threadLoop() {
     console_.close();
     // A stop the program did not ask for itself (a termination signal) ends the process here;
     // otherwise requestStop, which is waiting for this thread, ends it.
-    for (int i = 0; i < 20 && !finishing_.load(); ++i) clock().sleepMs(5);
+    for (int i = 0; i < 20 && !finishing_.load(); ++i)
+        clock().sleepMs(5);
     if (!finishing_.load()) std::_Exit(screen.stopStatus.load());
 }
 

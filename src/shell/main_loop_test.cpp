@@ -1,0 +1,234 @@
+// The main loop on the scripted console: the start, the bar and status lines, titles and
+// hotkeys, the period list, the replay of the saved mode, unwinding, and the exit questions.
+#include "shell/main_loop.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "accounts/chart.h"
+#include "journal/loaded_month.h"
+#include "rules/rules_state.h"
+#include "runtime/code_page.h"
+#include "shell/named_values.h"
+#include "shell/state_file.h"
+#include "tests/support/toolkit_fixture.h"
+
+namespace kvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Visit {
+    ScreenId screen;
+    std::string bar, status, desktop;
+    int currentMenu, currentMonth, depth;
+};
+std::vector<Visit> visits;
+int entryDepth = 0;
+void (*insideScreen)() = nullptr;
+
+class MainLoop : public test::ToolkitTest {
+  protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        char cwd[PATH_MAX];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        home_ = cwd;
+        std::string pattern = (fs::temp_directory_path() / "kvl-main-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        resetMainLoop();
+        resetChart();
+        resetRules();
+        resetJournal();
+        resetNamedValues();
+        visits.clear();
+        entryDepth = 0;
+        insideScreen = nullptr;
+        self = this;
+        for (int i = 0; i < int(ScreenId::count); ++i)
+            screenEntries[i] = nullptr;
+        screenEntries[int(ScreenId::operations)] = [] { record(ScreenId::operations); };
+        screenEntries[int(ScreenId::accounts)] = [] { record(ScreenId::accounts); };
+        screenEntries[int(ScreenId::balance)] = [] { record(ScreenId::balance); };
+        screenEntries[int(ScreenId::options)] = [] { record(ScreenId::options); };
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(home_.c_str()), 0);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        ToolkitTest::TearDown();
+    }
+    static void record(ScreenId id) {
+        ++entryDepth;
+        self->refresh();
+        visits.push_back({id, self->console.row(1), self->console.row(50), self->console.row(2),
+                          mainLoop.currentMenu, period.currentMonth, entryDepth});
+        if (insideScreen) insideScreen();
+        --entryDepth;
+    }
+    // Runs the program until it stops; returns the stop's status.
+    int run() {
+        KVL_EXPECT_STOP(startProgram(), stop);
+        return stop.status;
+    }
+    static void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static MainLoop* self;
+    std::string home_, dir_;
+
+  public:
+    static test::ScriptedConsole& scripted() { return self->console; }
+};
+MainLoop* MainLoop::self = nullptr;
+
+TEST_F(MainLoop, StartsShowsTheBarAndLeavesOnAltXWithoutQuestions) {
+    console.key(VirtualKey::f2, modAlt);
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::operations);
+    EXPECT_EQ(visits[0].bar.rfind(" ■  Документы  Пpавила  Опции  Выход       Квелано /vexlor-x64 beta", 0),
+              0u);
+    EXPECT_EQ(visits[0].status.rfind(" F1-помощь     F3-калькулятоp", 0), 0u);
+    EXPECT_NE(visits[0].desktop.find("░"), std::string::npos) << "the desktop was drawn";
+    EXPECT_TRUE(fs::exists("extrd.dat"));
+    EXPECT_FALSE(fs::exists("CAS.RUL")) << "nothing changed, nothing written";
+}
+
+TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
+    // ц selects Опции without opening it; F10 then runs the options screen.
+    console.text("ц");
+    console.key(VirtualKey::f10);
+    // Right from Опции to Выход wraps on to ■; Left twice back to Выход; F10 opens it; Enter ends.
+    console.key(VirtualKey::right);
+    console.key(VirtualKey::right);
+    console.key(VirtualKey::left);
+    console.key(VirtualKey::f10);
+    console.key(VirtualKey::enter);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::options);
+    EXPECT_EQ(visits[0].currentMenu, 4);
+}
+
+TEST_F(MainLoop, AltHotkeysAndTheMonthItems) {
+    console.key(VirtualKey::f7, modAlt);  // the balance, like the Баланс item
+    console.key(VirtualKey::f10);         // Документы opens on item 1
+    for (int i = 0; i < 4; ++i)
+        console.key(VirtualKey::down);  // from Баланс past the year line to March
+    console.key(VirtualKey::enter);
+    console.key(VirtualKey::f1, modAlt);  // Alt-F1: operations too
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 3u);
+    EXPECT_EQ(visits[0].screen, ScreenId::balance);
+    EXPECT_EQ(visits[1].screen, ScreenId::operations);
+    EXPECT_EQ(visits[1].currentMonth, 3);
+    EXPECT_EQ(visits[2].screen, ScreenId::operations);
+}
+
+TEST_F(MainLoop, ReplaysTheSavedMode) {
+    StateRecord r{};
+    r.mode = 5;
+    r.currentMonth = 4;
+    r.periodStartMonth = 1;
+    r.periodEndMonth = 12;
+    r.workingYear = 2006;
+    r.periodStartDay = 1;
+    r.periodEndDay = 31;
+    put("KVL.KSV", std::string(reinterpret_cast<const char*>(&r), sizeof r));
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::accounts);
+    EXPECT_EQ(visits[0].currentMonth, 4);
+}
+
+TEST_F(MainLoop, AScreenChosenAgainFromInsideItselfStartsAfreshWithoutNesting) {
+    static int calls;
+    calls = 0;
+    insideScreen = [] {
+        if (++calls == 1) {
+            // The menu from inside the screen, and the same screen chosen again there.
+            scripted().key(VirtualKey::f2, modAlt);
+            mainMenuLoop(true);
+        } else {
+            scripted().bytes("\x1bx");
+        }
+    };
+    console.key(VirtualKey::f2, modAlt);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].depth, 1);
+    EXPECT_EQ(int(visits[1].screen), int(ScreenId::operations));
+    EXPECT_EQ(visits[1].depth, 1) << "the old instance was unwound, not resumed";
+}
+
+TEST_F(MainLoop, ExitAsksAboutRulesFirstThenAccounts) {
+    insideScreen = [] {
+        markRulesChanged();
+        chart.changesPending = true;
+    };
+    console.key(VirtualKey::f2, modAlt);
+    console.bytes("\x1bx");
+    console.pause(200);
+    console.text("y");  // the rules: yes
+    console.pause(200);
+    console.text("n");  // the accounts: no
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(fs::exists("CAS.RUL"));
+    EXPECT_FALSE(fs::exists("ACNT.KCH"));
+}
+
+TEST_F(MainLoop, WorkingYearLabelAndProfileFiles) {
+    put("200501.KOM", "");
+    put("200612.KOM", "");
+    put("20x7ab.KOM", "");
+    put("OLD.PRF", "x");
+    put("KVL.LBL", utf8ToCp866("ООО \"Ромашка\" и компания, склад номер один\r\nвторая\r\n"));
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(period.workingYear, 2006);
+    EXPECT_FALSE(fs::exists("OLD.PRF"));
+    EXPECT_EQ(toUtf8(mainLoop.companyLabel), "ООО \"Ромашка\" и компания, ск ");
+}
+
+TEST(PeriodItems, CountsMarksAndDays) {
+    resetPeriod();
+    resetOptions();
+    resetRebuildMarks();
+    resetJournal();
+    period.workingYear = 2006;
+    period.currentMonth = 2;
+    period.periodStartMonth = 2;
+    period.periodStartDay = 5;
+    period.periodEndMonth = 4;
+    period.periodEndDay = 30;
+    journal.monthCounts[2] = 123;
+    options.monthFacts[3] = true;
+    rebuildMarks.outdatedFromMonth = 3;  // January and February built
+    MenuItems items;
+    buildPeriodItems(items);
+    EXPECT_EQ(toUtf8(items[4], true), "──────┬─2006г.─────────");
+    EXPECT_EQ(toUtf8(items[5], true), "      ▒ Янваpь         ");
+    EXPECT_EQ(toUtf8(items[6], true), "  123 ▒►Февpаль◄────5─┐");
+    EXPECT_EQ(toUtf8(items[7], true), "     ■│ Маpт          │");
+    EXPECT_EQ(toUtf8(items[8], true), "      │ Апpель◄────30─┘");
+    // One month: start day ends at 19, ':' at 20, end day from 21; "?" with balance to current.
+    period.periodEndMonth = 2;
+    period.periodEndDay = 28;
+    options.balanceToCurrent = true;
+    buildPeriodItems(items);
+    EXPECT_EQ(toUtf8(items[6], true), "  123 ▒►Февpаль◄──5:?─►");
+}
+
+}  // namespace
+}  // namespace kvl
