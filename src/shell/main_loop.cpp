@@ -408,6 +408,7 @@ void exitProgram(bool stop) {
         saveRules();
     if (chart.changesPending && askYesNo(cp866("Есть изменения в счетах (ACNT.KCH). Записать?")))
         saveAccounts(true);
+    if (monthUnsaved()) saveMonth();  // a failure is a message; the month is not silently dropped
     if (options.keepMode) saveState();
     if (stop) fatalStop(StrView(), exitOrderly);
 }

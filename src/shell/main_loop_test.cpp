@@ -201,6 +201,24 @@ TEST_F(MainLoop, WorkingYearLabelAndProfileFiles) {
     EXPECT_EQ(toUtf8(mainLoop.companyLabel), "ООО \"Ромашка\" и компания, ск ");
 }
 
+TEST_F(MainLoop, AboutBoxHoldsAtStartAndWaitsFromTheMenu) {
+    const uint64_t before = capture.clock.nowMs;
+    showAbout(3);
+    EXPECT_GE(capture.clock.nowMs - before, 1900u);
+    EXPECT_LT(capture.clock.nowMs - before, 2000u) << "the calibration runs inside the hold";
+    EXPECT_EQ(screenCellAt(22, 7), 0) << "closed again, the screen below put back";
+
+    console.key(VirtualKey::f2);
+    showAbout(0);
+    EXPECT_TRUE(uiInput.redeliverKey);  // F2 goes on to the loop
+    EXPECT_EQ(uiInput.lastKey, keyF2);
+    uiInput.redeliverKey = false;
+    console.text("q");
+    showAbout(0);
+    EXPECT_EQ(uiInput.lastKey, keyEsc);
+    EXPECT_FALSE(uiInput.redeliverKey);
+}
+
 TEST(PeriodItems, CountsMarksAndDays) {
     resetPeriod();
     resetOptions();
