@@ -17,6 +17,7 @@
 #include "shell/named_values.h"
 #include "shell/state_file.h"
 #include "tests/support/toolkit_fixture.h"
+#include "tests/support/work_dir.h"
 
 namespace kvl {
 namespace {
@@ -36,13 +37,7 @@ class MainLoop : public test::ToolkitTest {
   protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        std::string pattern = (fs::temp_directory_path() / "kvl-main-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        workDir_.enter("kvl-main");
         resetMainLoop();
         resetChart();
         resetRules();
@@ -60,9 +55,7 @@ class MainLoop : public test::ToolkitTest {
         screenEntries[int(ScreenId::options)] = [] { record(ScreenId::options); };
     }
     void TearDown() override {
-        EXPECT_EQ(::chdir(home_.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        workDir_.leave();
         ToolkitTest::TearDown();
     }
     static void record(ScreenId id) {
@@ -82,7 +75,7 @@ class MainLoop : public test::ToolkitTest {
         std::ofstream(name, std::ios::binary) << bytes;
     }
     static MainLoop* self;
-    std::string home_, dir_;
+    test::WorkDir workDir_;
 
   public:
     static test::ScriptedConsole& scripted() { return self->console; }

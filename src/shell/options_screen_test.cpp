@@ -25,6 +25,7 @@
 #include "shell/period.h"
 #include "shell/state_file.h"
 #include "tests/support/toolkit_fixture.h"
+#include "tests/support/work_dir.h"
 
 namespace kvl {
 namespace {
@@ -58,13 +59,7 @@ class OptionsScreenTest : public test::ToolkitTest {
         // Messages are recorded instead of waiting for Esc.
         capture.install();
         io.reset();
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        std::string pattern = (fs::temp_directory_path() / "kvl-options-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        workDir_.enter("kvl-options");
         resetMainLoop();
         resetChart();
         resetRules();
@@ -79,9 +74,7 @@ class OptionsScreenTest : public test::ToolkitTest {
     }
     void TearDown() override {
         resetJournal();
-        EXPECT_EQ(::chdir(home_.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        workDir_.leave();
         io.reset();
         ToolkitTest::TearDown();
     }
@@ -117,7 +110,7 @@ class OptionsScreenTest : public test::ToolkitTest {
         return items;
     }
 
-    std::string home_, dir_;
+    test::WorkDir workDir_;
 };
 
 TEST_F(OptionsScreenTest, ShowsTheItemsUnderTheTitleWithTheHelpTopic) {

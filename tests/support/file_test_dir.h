@@ -16,6 +16,7 @@
 
 #include "runtime/file_var.h"
 #include "tests/support/host_capture.h"
+#include "tests/support/work_dir.h"
 
 namespace kvl::test {
 
@@ -24,18 +25,10 @@ class FileTest : public HostTest {
     void SetUp() override {
         HostTest::SetUp();
         io.reset();
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvl-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        workDir_.enter("kvl-files");
     }
     void TearDown() override {
-        EXPECT_EQ(::chdir(home_.c_str()), 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        workDir_.leave();
         io.reset();
         HostTest::TearDown();
     }
@@ -65,8 +58,7 @@ class FileTest : public HostTest {
     static bool runningAsRoot() { return ::geteuid() == 0; }
 
   private:
-    std::string home_;
-    std::string dir_;
+    WorkDir workDir_;
 };
 
 }  // namespace kvl::test
