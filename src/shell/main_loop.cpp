@@ -4,6 +4,8 @@
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
 #include "balance/rebuild_marks.h"
+#include "forms/form_arrays.h"
+#include "forms/variables.h"
 #include "journal/loaded_month.h"
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
@@ -540,6 +542,11 @@ void startProgram() {
     startUpCleanUp();
     resetJournal();
     countAllMonths();
+    // The form language's two variable sets from the current period, and empty arrays.
+    const PredefinedValues values = predefinedValues(period, 1, clock().localNow());
+    startFreshVariables(formVariables.reportVariables, formVariables.dollarVariable, values);
+    startFreshVariables(formVariables.rulesVariables, formVariables.dollarVariable, values);
+    clearAllArrays();
     loadNamedValues();  // stops the program with its message when extrd.dat is unusable
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
