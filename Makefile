@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. `make run` builds and starts the program;
 # `make test` builds and runs every test.
-.PHONY: all build run test asan-test tsan-test e2e-test deps clean
+.PHONY: all build run reset-company test asan-test tsan-test e2e-test deps clean
 
 all: build
 
@@ -11,10 +11,17 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-# The program runs in a working folder of its own, kept between runs.
+# The program runs on the sample company in a working folder of its own, laid out once and kept
+# between runs with the user's changes; reset-company lays it out afresh.
+COMPANY := work-company
+
 run: build
-	mkdir -p work-company
-	cd work-company && ../build/default/kvelano
+	@[ -f $(COMPANY)/ACNT.KCH ] || ./build/default/kvelano demo $(COMPANY)
+	cd $(COMPANY) && $(CURDIR)/build/default/kvelano
+
+reset-company: build
+	rm -rf $(COMPANY)
+	./build/default/kvelano demo $(COMPANY)
 
 test: build
 	ctest --preset default

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "accounts/accounts_view.h"
 #include "journal/journal_view.h"
 #include "rules/rules_view.h"
+#include "shell/sample_company.h"
 
 namespace kvl {
 
@@ -48,6 +50,20 @@ int runJournal(int argc, char** argv) {
     return printJournalView(stdout, month);
 }
 
+int runDemo(int argc, char** argv) {
+    if (argc != 1) {
+        std::fprintf(stderr, "kvelano: demo needs one directory (try demo --help)\n");
+        return 2;
+    }
+    std::string error;
+    if (writeSampleCompany(argv[0], &error) != 0) {
+        std::fprintf(stderr, "kvelano: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("The sample company is in %s; start it with: kvelano -C %s\n", argv[0], argv[0]);
+    return 0;
+}
+
 const BatchCommand commands[] = {
     {"accounts", "the chart of accounts, one line per record", "accounts",
      "Prints ACNT.KCH in file order: level (0 plan, 1 account, 2 subaccount), designation, type,\n"
@@ -65,6 +81,11 @@ const BatchCommand commands[] = {
      "answer as ?key=answer, a subaccount as @designation). Exits 1 with the program's message\n"
      "when a month file is damaged.",
      runJournal},
+    {"demo", "writes the sample company into a directory", "demo DIR",
+     "Writes the books of a small sample trading firm into DIR (created when missing): the chart\n"
+     "of accounts, the tree of operation kinds, three months of operations, the label and the\n"
+     "options. A DIR that already holds books is refused and left untouched.",
+     runDemo},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -537,6 +537,7 @@ void startProgram() {
     resetInput();
     period.periodStartMonth = 1;
     period.periodEndMonth = 12;
+    checkFreeAccessMarker();
     loadOptions();
     applyPalette(options.paletteNumber);
     startUpCleanUp();

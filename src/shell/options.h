@@ -25,6 +25,9 @@ struct Options {
     bool monthFacts[13] = {};  // months 1..12; element 0 is unused
     // Line 5 of the options file: kept and written back, with no effect of its own.
     bool reservedFlag = true;
+    // Not a setting of the file: set at start when the marker file "FREE-AT" is present; it lets
+    // the subaccount of an @-reference belong to any account.
+    bool freeAccess = false;
 };
 
 extern Options options;

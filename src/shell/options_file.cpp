@@ -14,7 +14,7 @@ namespace kvl {
 namespace {
 
 constexpr int lineCount = 22;
-constexpr int siteOpenOptions = 40, siteCloseOptions = 41, siteSaveOptions = 42;
+constexpr int siteOpenOptions = 40, siteCloseOptions = 41, siteSaveOptions = 42, siteFreeAccess = 49;
 
 bool flagOf(StrView line) {
     return line.len == 1 && line.data[0] == '1';
@@ -127,6 +127,15 @@ bool saveOptions() {
     ioResult();
     if (!ok) showMessageText(cp866(" Не могу записать опции в файл KVL.OPT"));
     return ok;
+}
+
+void checkFreeAccessMarker() {
+    FileVar f;
+    assignFile(f, cp866("FREE-AT"));
+    openFile(f, "r", 1, siteFreeAccess);
+    options.freeAccess = ioResult() == 0;
+    closeFile(f, siteFreeAccess);
+    ioResult();
 }
 
 int operationsPerScreen() {

@@ -10,6 +10,9 @@ void loadOptions();
 // the options staying in effect for this run.
 bool saveOptions();
 
+// At start: the free-access flag is on when a file named "FREE-AT" can be opened as text.
+void checkFreeAccessMarker();
+
 // Operations the operations screen shows at once: (R - 4) div lines per operation - 1.
 int operationsPerScreen();
 

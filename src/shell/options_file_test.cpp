@@ -116,6 +116,14 @@ TEST_F(OptionsFile, AFailedWriteIsAMessageAndKeepsTheOldFile) {
     EXPECT_EQ(options.paletteNumber, 4);
 }
 
+TEST_F(OptionsFile, FreeAccessMarker) {
+    checkFreeAccessMarker();
+    EXPECT_FALSE(options.freeAccess);
+    put("free-at", "");
+    checkFreeAccessMarker();
+    EXPECT_TRUE(options.freeAccess);
+}
+
 TEST_F(OptionsFile, OperationsPerScreen) {
     resetScreen(50);
     options.linesPerOperation = 4;

@@ -7,6 +7,7 @@ base="kvl-e2e-$$"
 runs=0
 sock="$base-0"
 work="$(mktemp -d)"
+repo="$(realpath "$(dirname "$1")/../..")"
 cleanup() {
     local i
     for ((i = 0; i <= runs; i++)); do tmux -L "$base-$i" kill-server 2>/dev/null; done
@@ -23,9 +24,16 @@ start_program() {
     tmux -L "$sock" -u new-session -d -x "${COLS:-80}" -y "${ROWS:-50}" -c "$work" \
         "$KVL_BIN $*; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
 }
+# start_make_run: the README's run command in the repository, on a company folder in $work.
+start_make_run() {
+    runs=$((runs + 1))
+    sock="$base-$runs"
+    tmux -L "$sock" -u new-session -d -x 80 -y 50 -c "$repo" \
+        "make -s run COMPANY=$work/company 2>$work/make.err; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
+}
 stop_tmux() { tmux -L "$sock" kill-server 2>/dev/null; }
 keys() { tmux -L "$sock" send-keys "$@"; }
-screen() { tmux -L "$sock" capture-pane -p; }
+screen() { tmux -L "$sock" capture-pane -p 2>/dev/null; }
 # wait_for TEXT [SECONDS]: waits until the pane shows TEXT.
 wait_for() {
     local deadline=$((SECONDS + ${2:-10}))
