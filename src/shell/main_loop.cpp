@@ -187,12 +187,10 @@ uint8_t titleHotkey(int k) {
     return letters[k];
 }
 
-// Upper-cases a key with the fold table, except that look-alike letters stay Cyrillic capitals.
-uint8_t upperKey(uint8_t k) {
-    if (k >= 'a' && k <= 'z') return uint8_t(k - 'a' + 'A');
-    if (k >= 0xA0 && k <= 0xAF) return uint8_t(k - 0x20);
-    if (k >= 0xE0 && k <= 0xEF) return uint8_t(k - 0x50);
-    return k;
+// Back in the screen that called the menu: the bar without highlight, and the screen's own help.
+void leaveNested() {
+    drawMenuBar(barText, mainLoop.currentMenu, false);
+    toolkit.helpTopic = cp866("UNKN");
 }
 
 }  // namespace
@@ -298,7 +296,7 @@ void altHotkey() {
 void mainMenuLoop(bool nested) {
     for (;;) {
         if (mainLoop.unwinding) {
-            if (nested) return;
+            if (nested) return leaveNested();
             // The outermost loop starts the screen that was chosen further down, afresh.
             mainLoop.unwinding = false;
             for (auto& c : mainLoop.entryCount)
@@ -337,7 +335,7 @@ void mainMenuLoop(bool nested) {
             showStatus(statusPlain);
         }
         buildItems(mainLoop.currentMenu, mainLoop.items);
-        if (uiInput.redeliverKey && nested) return;
+        if (uiInput.redeliverKey && nested) return leaveNested();
 
         if (uiInput.altAtKey) {
             altHotkey();
@@ -377,7 +375,7 @@ void mainMenuLoop(bool nested) {
             if (mainLoop.unwinding) continue;
         } else if (key == keyEsc) {
             setMode(0);
-            if (nested) return;
+            if (nested) return leaveNested();
             mainLoop.menuActive = false;
             resetInput();
         } else if (key == keyF1) {
@@ -396,7 +394,7 @@ void mainMenuLoop(bool nested) {
             mainLoop.currentMenu = mainLoop.currentMenu == 5 ? 1 : mainLoop.currentMenu + 1;
             if (!mainLoop.menuActive) resetInput();
         } else {
-            const uint8_t upper = upperKey(key);
+            const uint8_t upper = foldChar(key);
             uiInput.lastKey = upper;
             for (int t = 2; t <= 5; ++t)
                 if (upper == titleHotkey(t)) mainLoop.currentMenu = t;
