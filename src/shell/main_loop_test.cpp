@@ -165,6 +165,22 @@ TEST_F(MainLoop, AScreenChosenAgainFromInsideItselfStartsAfreshWithoutNesting) {
     EXPECT_EQ(visits[1].depth, 1) << "the old instance was unwound, not resumed";
 }
 
+TEST_F(MainLoop, EscInTheNestedMenuGoesBackToTheScreen) {
+    static std::string topicAfter;
+    insideScreen = [] {
+        scripted().key(VirtualKey::f10);
+        scripted().key(VirtualKey::esc);
+        scripted().key(VirtualKey::esc);
+        mainMenuLoop(true);  // F10 opens the menu, Esc closes it, Esc returns here
+        topicAfter = toUtf8(toolkit.helpTopic);
+        scripted().bytes("\x1bx");
+    };
+    console.key(VirtualKey::f2, modAlt);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(visits.size(), 1u);
+    EXPECT_EQ(topicAfter, "UNKN");
+}
+
 TEST_F(MainLoop, ExitAsksAboutRulesFirstThenAccounts) {
     insideScreen = [] {
         markRulesChanged();
