@@ -5,6 +5,7 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart_fixture.h"
+#include "tests/support/captured_output.h"
 
 namespace kvl {
 namespace {
@@ -12,18 +13,7 @@ namespace {
 class AccountsView : public test::ChartTest {
   protected:
     // Runs the view and returns what it printed.
-    std::string run(int* status) {
-        std::FILE* out = std::tmpfile();
-        EXPECT_NE(out, nullptr);
-        *status = printAccountsView(out);
-        std::string text;
-        std::rewind(out);
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
-            text.append(buf, n);
-        std::fclose(out);
-        return text;
-    }
+    std::string run(int* status) { return test::capturedOutput(printAccountsView, status); }
 };
 
 TEST_F(AccountsView, PrintsEveryRecordInFileOrder) {

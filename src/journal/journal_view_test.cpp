@@ -6,6 +6,7 @@
 
 #include "journal/month_file.h"
 #include "journal/test_operations.h"
+#include "tests/support/captured_output.h"
 
 namespace kvl {
 namespace {
@@ -21,14 +22,9 @@ class JournalView : public JournalTest {
   protected:
     // The view's output and status.
     std::pair<std::string, int> view(int month) {
-        std::FILE* out = std::tmpfile();
-        const int status = printJournalView(out, month);
-        std::rewind(out);
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
-            text.append(buf, n);
-        std::fclose(out);
+        int status = 0;
+        std::string text =
+            test::capturedOutput([month](std::FILE* out) { return printJournalView(out, month); }, &status);
         return {text, status};
     }
     static constexpr const char* header =

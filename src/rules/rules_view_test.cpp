@@ -5,6 +5,7 @@
 
 #include "rules/rules_file.h"
 #include "rules/rules_test_fixture.h"
+#include "tests/support/captured_output.h"
 
 namespace kvl {
 namespace {
@@ -14,17 +15,7 @@ using test::RulesTest;
 class RulesViewTest : public RulesTest {
   protected:
     // The view's output and exit status.
-    static std::string view(int* status) {
-        std::FILE* out = std::tmpfile();
-        *status = printRulesView(out);
-        std::rewind(out);
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
-            text.append(buf, n);
-        std::fclose(out);
-        return text;
-    }
+    static std::string view(int* status) { return test::capturedOutput(printRulesView, status); }
 };
 
 TEST_F(RulesViewTest, OneLinePerNodeInPreOrder) {

@@ -11,6 +11,7 @@
 
 #include "runtime/file_names.h"
 #include "runtime/host.h"
+#include "runtime/number_text.h"
 
 namespace kvl {
 
@@ -46,7 +47,7 @@ int errnoOr(int fallback) {
 namespace detail {
 
 void stopOnDoubleOpen(int site) {
-    terminalWrite(cp866("\n * * * Повтоpное open ") + decimalText(site) + cp866("\n"));
+    terminalWrite(cp866("\n * * * Повтоpное open ") + intToText(site, 0) + cp866("\n"));
     endAbnormally(exitFatal);
 }
 
@@ -63,12 +64,6 @@ void discardStream(FileVar& f) {
 bool faultHits(int& countdown) {
     if (countdown <= 0) return false;
     return --countdown == 0;
-}
-
-Str decimalText(long long value) {
-    char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%lld", value);
-    return Str::fromBytes(std::string_view(buf, std::size_t(n > 0 ? n : 0)));
 }
 
 void beginRead(FileVar& f) {
@@ -318,8 +313,8 @@ int ioResult() {
 int checkIo(int site) {
     const int status = ioResult();
     if (status != 0) {
-        const Str text = cp866("DISK I/O ERROR ") + detail::decimalText(site) + cp866(" (") +
-                         detail::decimalText(status) + cp866(") ");
+        const Str text =
+            cp866("DISK I/O ERROR ") + intToText(site, 0) + cp866(" (") + intToText(status, 0) + cp866(") ");
         showMessageText(text);
         stopWithText(text, exitFatal);
     }

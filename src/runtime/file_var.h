@@ -121,7 +121,6 @@ std::size_t readBytes(FileVar& f, void* buffer, std::size_t n);
 void beginRead(FileVar& f);
 void beginWrite(FileVar& f);
 bool faultHits(int& countdown);
-Str decimalText(long long value);
 [[noreturn]] void stopOnDoubleOpen(int site);
 // Closes the stream without a status and removes a pending replacement's temporary.
 void discardStream(FileVar& f);

@@ -54,14 +54,9 @@ void screenNotReady() {
     showMessage(notReady);
 }
 
-uint8_t pairOf(int textEntry, int backEntry) {
-    return uint8_t(((paletteColour(backEntry) & 0x0F) << 4) | (paletteColour(textEntry) & 0x0F) |
-                   (paletteColour(textEntry) & 0x80));
-}
-
 void drawDesktop() {
     hideCursor();
-    const ScreenCell cell = makeCell(0xB0, pairOf(1, 2));
+    const ScreenCell cell = makeCell(0xB0, paletteAttr(1, 2));
     fillCells(cell, screenColumns, screenColumns * screenRowCount() - 1);
     boxes.desktopDrawn = true;
 }
@@ -165,7 +160,7 @@ void firstPassWork() {
     if (options.keepMode) {
         static constexpr KeyCode replay[10] = {0,        keyAltF1, keyAltF2, keyAltF3, keyAltF4,
                                                keyAltF5, keyAltF6, 0,        keyAltF8, keyAltF9};
-        const int mode = mainLoop.savedMode;
+        const int mode = savedState.savedMode;
         if (mode >= 1 && mode <= 9 && replay[mode] != 0) {
             uiInput.altAtKey = true;
             uiInput.lastKey = replay[mode];
@@ -206,7 +201,6 @@ void resetMainLoop() {
 void setMode(int mode) {
     mainLoop.currentMode = mode;
     if (mode != 0) {
-        mainLoop.savedMode = mode;
         savedState.savedMode = mode;
     }
 }
@@ -420,8 +414,8 @@ void showAbout(int mode) {
     setBorderStyle(box, 2);
     openBox(box, false);
     hideCursor();
-    const uint8_t title = pairOf(46, 47);
-    const uint8_t text = pairOf(44, 45);
+    const uint8_t title = paletteAttr(46, 47);
+    const uint8_t text = paletteAttr(44, 45);
     struct Line {
         Str text;
         uint8_t attr;
@@ -555,10 +549,7 @@ void startProgram() {
     };
     menu.saveOptions = [] { saveOptions(); };
     chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
-    chartHooks.loadStartUpState = [] {
-        loadState();
-        mainLoop.savedMode = savedState.savedMode;
-    };
+    chartHooks.loadStartUpState = loadState;
     mainLoop.menuChoice[1] = mainLoop.menuChoice[2] = mainLoop.menuChoice[3] = mainLoop.menuChoice[4] =
         mainLoop.menuChoice[5] = 1;
     mainLoop.currentMenu = 2;

@@ -30,7 +30,7 @@ struct MainLoopState {
     int screenDepth = 0;
     int entryCount[int(ScreenId::count)] = {};
     bool firstPass = true;
-    int currentMode = 0, savedMode = 0;
+    int currentMode = 0;  // the saved mode is savedState.savedMode, kept for KVL.KSV
     ShortString<29> companyLabel;
     // A screen chosen from a nested loop while it already runs further up: the loops unwind to
     // the outermost one, which starts it afresh.

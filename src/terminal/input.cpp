@@ -121,8 +121,9 @@ void waitForInput(uint32_t seen) {
     // A real terminal: block instead of polling, so an idle program costs next to nothing. The
     // time-out only bounds the sleep; every event wakes it at once.
     std::unique_lock<std::mutex> lock(input.generationMutex);
-    input.generationChanged.wait_for(lock, std::chrono::milliseconds(250),
-                                     [seen] { return input.generation.load(std::memory_order_acquire) != seen; });
+    input.generationChanged.wait_for(lock, std::chrono::milliseconds(250), [seen] {
+        return input.generation.load(std::memory_order_acquire) != seen;
+    });
 }
 
 uint8_t readKey() {
@@ -159,17 +160,21 @@ bool shiftDown() {
     return input.shiftDown.load(std::memory_order_relaxed);
 }
 
-Str topLineWord(int column, int row) {
-    Str word;
-    if (row != 1 || column >= 50 || column < 1) return word;
+Str screenWordAt(int column, int row) {
     auto separator = [](uint8_t c) { return c == 0 || c == 32 || c == 179 || c == 186; };
+    Str word;
     int x = column;
-    while (x > 1 && !separator(screenCharAt(x, 1)))
+    while (x > 1 && !separator(screenCharAt(x, row)))
         --x;
-    if (separator(screenCharAt(x, 1))) ++x;
-    while (x < screenColumns && !separator(screenCharAt(x, 1)))
-        word.push(screenCharAt(x++, 1));
+    if (separator(screenCharAt(x, row))) ++x;
+    while (x < screenColumns && !separator(screenCharAt(x, row)))
+        word.push(screenCharAt(x++, row));
     return word;
+}
+
+Str topLineWord(int column, int row) {
+    if (row != 1 || column >= 50 || column < 1) return Str();
+    return screenWordAt(column, 1);
 }
 
 namespace {

@@ -71,6 +71,8 @@ bool shiftDown();
 // something the menus and lists act on.
 void waitKeyOrMouse();
 
+// The word at (column, row) between separators (0, blank, '│', '║'), ending before column 80.
+Str screenWordAt(int column, int row);
 // The word of screen row 1 under the mouse column (empty off row 1 or from column 50 on).
 Str topLineWord(int mouseColumn, int mouseRow);
 

@@ -39,11 +39,6 @@ long dayCount(int month, int year) {
     return d;
 }
 
-uint8_t colourPair(int textEntry, int backEntry) {
-    return uint8_t(((paletteColour(backEntry) & 0x0F) << 4) | (paletteColour(textEntry) & 0x0F) |
-                   (paletteColour(textEntry) & 0x80));
-}
-
 int monthLength() {
     return daysInMonth(calendar.calendarMonth, period.workingYear);
 }
@@ -51,8 +46,8 @@ int monthLength() {
 void drawGrid() {
     for (int r = 0; r < calendarWeekdays; ++r) {
         const bool sunday = r == calendarWeekdays - 1;
-        const uint8_t plain = colourPair(sunday ? 5 : 3, 4);
-        const uint8_t selected = colourPair(sunday ? 9 : 7, 8);
+        const uint8_t plain = paletteAttr(sunday ? 5 : 3, 4);
+        const uint8_t selected = paletteAttr(sunday ? 9 : 7, 8);
         screen.textAttr = plain;
         gotoXY(1, r + 1);
         writeString(weekdayLabels[r]);

@@ -18,16 +18,6 @@ void resetInput() {
     uiInput.clickOnStatusRow = false;
 }
 
-Str wordAt(int column, int row) {
-    auto separator = [](uint8_t c) { return c == ' ' || c == 0 || c == 0xB3 || c == 0xBA; };
-    Str word;
-    int x = column;
-    while (x > 1 && !separator(screenCharAt(x, row))) --x;
-    if (separator(screenCharAt(x, row))) ++x;
-    while (x < screenColumns && !separator(screenCharAt(x, row))) word.push(screenCharAt(x++, row));
-    return word;
-}
-
 void readInput() {
     UiInputState& s = uiInput;
     if (s.redeliverKey) {
@@ -49,7 +39,7 @@ void readInput() {
             s.clickRow = input.snapshotRow;
             s.clickOnStatusRow = s.clickRow == screenRowCount();
             if (!input.menuTracking || s.clickRow == 1 || s.clickRow == screenRowCount())
-                s.clickWord = wordAt(s.clickColumn, s.clickRow);
+                s.clickWord = screenWordAt(s.clickColumn, s.clickRow);
             return;
         }
         if (input.menuTracking && input.mouseEnabled) {

@@ -29,7 +29,4 @@ void resetInput();
 // until Alt is released and then returned as the plain key; Alt-F1..F10 and Alt-X return at once.
 void readInput();
 
-// The word at (column, row) between separators (blank, 0, '│', '║'), ending before column 80.
-Str wordAt(int column, int row);
-
 }  // namespace kvl

@@ -35,13 +35,6 @@ constexpr int dayAreaColumns = 18;
 // Characters of the menu bar text after this position are the product title.
 constexpr int barTitleEnd = 41;
 
-uint8_t colourPair(int text, int back) {
-    return uint8_t(((back & 0x0F) << 4) | (text & 0x0F) | (text & 0x80));
-}
-uint8_t paletteAttr(int textEntry, int backEntry) {
-    return colourPair(paletteColour(textEntry), paletteColour(backEntry));
-}
-
 void markAllItems() {
     for (bool& r : menu.redraw)
         r = true;
@@ -380,7 +373,7 @@ int drawMenuBar(StrView text, int k, bool highlight) {
 void drawMenuItems(const MenuItems& items, const Box& box, int choice, int width) {
     int rows = box.bottom - box.top - 1;
     if (rows > menuMaxItems) rows = menuMaxItems;
-    const uint8_t boxAttr = colourPair(box.textColour, box.backColour), boxHot = paletteAttr(5, 6);
+    const uint8_t boxAttr = colourAttr(box.textColour, box.backColour), boxHot = paletteAttr(5, 6);
     const uint8_t selected = paletteAttr(7, 8), selectedHot = paletteAttr(9, 10);
     for (int i = 1; i <= rows; ++i) {
         if (!menu.redraw[i - 1]) continue;

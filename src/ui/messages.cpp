@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/number_text.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
@@ -15,28 +16,27 @@ namespace kvl {
 
 namespace {
 
-uint8_t colourPair(int textEntry, int backEntry) {
-    return uint8_t(((paletteColour(backEntry) & 0x0F) << 4) | (paletteColour(textEntry) & 0x0F) |
-                   (paletteColour(textEntry) & 0x80));
-}
-
 std::vector<ScreenCell> saveRow(int row, int first, int last) {
     std::vector<ScreenCell> cells;
-    for (int x = first; x <= last; ++x) cells.push_back(screenCellAt(x, row));
+    for (int x = first; x <= last; ++x)
+        cells.push_back(screenCellAt(x, row));
     return cells;
 }
 
 void restoreRow(int row, int first, const std::vector<ScreenCell>& cells) {
-    for (std::size_t i = 0; i < cells.size(); ++i) putScreenCell(first + int(i), row, cells[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        putScreenCell(first + int(i), row, cells[i]);
 }
 
-void messageHook(StrView text) { showMessage(text); }
+void messageHook(StrView text) {
+    showMessage(text);
+}
 
 }  // namespace
 
 void showStatus(StrView text) {
     const int row = screenRowCount();
-    const uint8_t plain = colourPair(3, 4), hot = colourPair(5, 6);
+    const uint8_t plain = paletteAttr(3, 4), hot = paletteAttr(5, 6);
     int x = 1;
     for (int i = 0; i < text.len && x <= screenColumns; ++i) {
         if (text.data[i] == '\\') {
@@ -46,7 +46,8 @@ void showStatus(StrView text) {
             putScreenCell(x++, row, makeCell(text.data[i], plain));
         }
     }
-    for (; x <= screenColumns; ++x) putScreenCell(x, row, makeCell(' ', plain));
+    for (; x <= screenColumns; ++x)
+        putScreenCell(x, row, makeCell(' ', plain));
 }
 
 void showMessage(StrView text) {
@@ -56,7 +57,7 @@ void showMessage(StrView text) {
     showStatus(cp866(" Нажмите \\E\\s\\c"));
     const int row = boxes.desktopDrawn ? statusRow - 1 : statusRow - 2;
     const std::vector<ScreenCell> saved = saveRow(row, 1, 79);
-    const uint8_t attr = colourPair(33, 34);
+    const uint8_t attr = paletteAttr(33, 34);
     for (int x = 1; x <= 79; ++x) {
         const uint8_t ch = x <= 78 && x <= text.len ? text.data[x - 1] : ' ';
         putScreenCell(x, row, makeCell(ch, attr));
@@ -75,11 +76,7 @@ void showMessage(StrView text) {
 }
 
 void showMessageNumber(StrView text, long long n) {
-    Str digits;
-    char buf[24];
-    const int len = std::snprintf(buf, sizeof buf, "%lld", n);
-    digits = Str::fromBytes(std::string_view(buf, std::size_t(len > 0 ? len : 0)));
-    showMessage(text + digits);
+    showMessage(text + intToText(n, 0));
 }
 
 void showMessageThenStop(StrView text) {
@@ -98,7 +95,7 @@ bool askYesNo(StrView questionText) {
     setBorderStyle(box, 1);
     setBoxColours(box, paletteColour(3), paletteColour(4));
     openBox(box, false);
-    const uint8_t menu = colourPair(3, 4), selected = colourPair(7, 8);
+    const uint8_t menu = paletteAttr(3, 4), selected = paletteAttr(7, 8);
     bool yes = true;
     for (;;) {
         screen.textAttr = menu;

@@ -17,6 +17,7 @@
 #include "runtime/file_var.h"
 #include "terminal/screen.h"
 #include "tests/support/toolkit_fixture.h"
+#include "tests/support/work_dir.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/line_input.h"
@@ -37,13 +38,8 @@ class Printing : public test::ToolkitTest {
         io.reset();
         resetPrinting();
 
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        std::string pattern = (fs::temp_directory_path() / "kvl-print-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        ASSERT_EQ(::chdir(dir.c_str()), 0);
+        workDir_.enter("kvl-print");
+        dir = workDir_.path();
         fs::create_directory(dir + "/bin");
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
@@ -53,9 +49,7 @@ class Printing : public test::ToolkitTest {
         closeFile(printing.printOut, 0);
         io.reset();
         ::setenv("PATH", oldPath_.c_str(), 1);
-        EXPECT_EQ(::chdir(home_.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        workDir_.leave();
         ToolkitTest::TearDown();
     }
 
@@ -110,7 +104,8 @@ class Printing : public test::ToolkitTest {
     std::string dir;
 
   private:
-    std::string home_, oldPath_;
+    test::WorkDir workDir_;
+    std::string oldPath_;
 };
 
 TEST_F(Printing, ThePrinterIsTheSpooler) {
