@@ -13,8 +13,8 @@
 #include "journal/month_editing.h"
 #include "journal/operation_codes.h"
 #include "journal/operation_index.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 
 namespace kvl {
 namespace {

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "accounts/chart.h"
-#include "balance/balance_read.h"
+#include "accounts/balance_read.h"
 #include "runtime/atomic_file.h"
 #include "runtime/file_var.h"
 #include "runtime/host.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "ui/messages.h"
 
 namespace kvl {

@@ -10,7 +10,7 @@
 
 #include "accounts/chart.h"
 #include "accounts/chart_fixture.h"
-#include "balance/balance_read.h"
+#include "accounts/balance_read.h"
 
 namespace kvl {
 namespace {

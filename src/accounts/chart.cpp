@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "balance/rebuild_marks.h"
-#include "balance/run_error.h"
-#include "shell/options.h"
+#include "session/rebuild_marks.h"
+#include "session/run_error.h"
+#include "session/options.h"
 #include "ui/messages.h"
 
 namespace kvl {

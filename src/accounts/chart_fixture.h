@@ -11,10 +11,10 @@
 
 #include "accounts/account_record.h"
 #include "accounts/chart.h"
-#include "balance/rebuild_marks.h"
-#include "balance/run_error.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/rebuild_marks.h"
+#include "session/run_error.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "tests/support/file_test_dir.h"
 
 namespace kvl::test {

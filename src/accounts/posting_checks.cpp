@@ -2,8 +2,8 @@
 #include "accounts/posting_checks.h"
 
 #include "accounts/chart.h"
-#include "balance/balance_read.h"
-#include "balance/run_error.h"
+#include "accounts/balance_read.h"
+#include "session/run_error.h"
 #include "runtime/number_text.h"
 
 namespace kvl {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/chart_fixture.h"
-#include "balance/balance_read.h"
+#include "accounts/balance_read.h"
 
 namespace kvl {
 namespace {

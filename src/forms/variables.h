@@ -8,7 +8,7 @@
 #include "forms/form_value.h"
 #include "runtime/host.h"
 #include "runtime/short_string.h"
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

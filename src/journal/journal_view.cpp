@@ -8,7 +8,7 @@
 #include "runtime/code_page.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/operation_index.h"
 #include "runtime/atomic_file.h"
 #include "runtime/host.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/month_editing.h"
 #include "journal/test_operations.h"
 

@@ -8,7 +8,7 @@
 
 #include "runtime/date_time.h"
 #include "runtime/dir_search.h"
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

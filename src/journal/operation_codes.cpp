@@ -3,7 +3,7 @@
 
 #include "journal/month_file.h"
 #include "runtime/host.h"
-#include "shell/options.h"
+#include "session/options.h"
 
 namespace kvl {
 

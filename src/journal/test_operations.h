@@ -10,8 +10,8 @@
 #include "journal/month_editing.h"
 #include "journal/operation.h"
 #include "journal/operation_codes.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "tests/support/file_test_dir.h"
 
 namespace kvl::test {

@@ -1,7 +1,7 @@
 // The rules state and the marks a change of the tree sets.
 #include "rules/rules_state.h"
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 
 namespace kvl {
 

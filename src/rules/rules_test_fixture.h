@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "rules/rule_node.h"
 #include "rules/rules_edit.h"
 #include "rules/rules_state.h"

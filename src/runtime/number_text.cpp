@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/options.h"
+#include "runtime/number_format.h"
 
 namespace kvl {
 
@@ -127,11 +127,11 @@ ShortString<30> formatAmount(double x, int width, int decimals) {
     if (width <= 0) return {};
     if (width > 30) width = 30;
     // More than 30 decimals cannot fit the field either; the bound keeps the results the same.
-    decimals = options.showKopecks ? (decimals < 0 ? 0 : decimals > 30 ? 30 : decimals) : 0;
+    decimals = numberFormat.showKopecks ? (decimals < 0 ? 0 : decimals > 30 ? 30 : decimals) : 0;
 
     // The whole text is kept while the commas go in, so that the width check sees its real length.
     Str t = realToText(x, width, decimals);
-    if (options.thousandsSeparators) {
+    if (numberFormat.thousandsSeparators) {
         const int lastDigit = decimals == 0 ? t.length() : t.length() - decimals - 1;
         int counter = 1;
         for (int i = lastDigit; i >= 2; --i, ++counter) {

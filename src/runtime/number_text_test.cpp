@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "shell/options.h"
+#include "runtime/number_format.h"
 
 namespace kvl {
 namespace {
@@ -71,8 +71,8 @@ TEST(NumberText, RealsToText) {
 
 class FormatAmount : public ::testing::Test {
   protected:
-    void SetUp() override { resetOptions(); }
-    void TearDown() override { resetOptions(); }
+    void SetUp() override { resetNumberFormat(); }
+    void TearDown() override { resetNumberFormat(); }
 };
 
 TEST_F(FormatAmount, SeparatorsKopecksAndWidth) {
@@ -103,8 +103,8 @@ TEST_F(FormatAmount, SeparatorsKopecksAndWidth) {
         {-infinity, 4, 0, false, true, "-inf"},
     };
     for (const auto& c : cases) {
-        options.showKopecks = c.kopecks;
-        options.thousandsSeparators = c.separators;
+        numberFormat.showKopecks = c.kopecks;
+        numberFormat.thousandsSeparators = c.separators;
         EXPECT_EQ(formatAmount(c.x, c.width, c.decimals).text(), c.expected)
             << c.x << " w" << c.width << " d" << c.decimals << " kopecks " << c.kopecks << " separators "
             << c.separators;

@@ -1,9 +1,9 @@
 // The period rule of "Баланс до текущей".
 #include "shell/balance_to_current.h"
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "runtime/short_string.h"
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

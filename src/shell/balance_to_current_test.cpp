@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-#include "balance/rebuild_marks.h"
-#include "shell/period.h"
+#include "session/rebuild_marks.h"
+#include "session/period.h"
 
 namespace kvl {
 namespace {

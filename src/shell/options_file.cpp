@@ -6,7 +6,7 @@
 #include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
-#include "shell/options.h"
+#include "session/options.h"
 #include "terminal/screen.h"
 
 namespace kvl {
@@ -89,6 +89,7 @@ void loadOptions() {
         const ShortString<12> name = lines[22];
         options.userName = isBlank(name) ? ShortString<12>(cp866("NOSTAMP")) : name;
     }
+    applyNumberFormat();
 }
 
 bool saveOptions() {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "runtime/file_var.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "shell/state_file.h"
 #include "terminal/screen.h"
 #include "tests/support/file_test_dir.h"

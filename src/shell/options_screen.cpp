@@ -1,7 +1,7 @@
 // The options screen and the user-name dialog.
 #include "shell/options_screen.h"
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/loaded_month.h"
 #include "journal/operation_codes.h"
 #include "rules/rules_state.h"
@@ -9,9 +9,9 @@
 #include "runtime/number_text.h"
 #include "shell/balance_to_current.h"
 #include "shell/main_loop.h"
-#include "shell/options.h"
+#include "session/options.h"
 #include "shell/options_file.h"
-#include "shell/period.h"
+#include "session/period.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
@@ -222,6 +222,7 @@ bool actOn(int item) {
             bool* flag = switchOf(item);
             if (!flag) return false;
             *flag = !*flag;
+            applyNumberFormat();
             return true;
         }
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "accounts/chart.h"
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/loaded_month.h"
 #include "journal/month_file.h"
 #include "journal/test_operations.h"
@@ -21,8 +21,8 @@
 #include "runtime/file_var.h"
 #include "shell/balance_to_current.h"
 #include "shell/main_loop.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "shell/state_file.h"
 #include "tests/support/toolkit_fixture.h"
 #include "tests/support/work_dir.h"

@@ -11,7 +11,7 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/loaded_month.h"
 #include "journal/month_editing.h"
 #include "journal/month_file.h"
@@ -21,9 +21,9 @@
 #include "runtime/date_time.h"
 #include "runtime/file_text.h"
 #include "runtime/file_var.h"
-#include "shell/options.h"
+#include "session/options.h"
 #include "shell/options_file.h"
-#include "shell/period.h"
+#include "session/period.h"
 #include "shell/sample_company_reader.h"
 
 namespace kvl {

@@ -13,7 +13,7 @@
 #include "rules/rules_state.h"
 #include "runtime/code_page.h"
 #include "runtime/number_text.h"
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

@@ -16,15 +16,15 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "journal/loaded_month.h"
 #include "journal/month_file.h"
 #include "rules/rules_file.h"
 #include "rules/rules_state.h"
 #include "shell/main_loop.h"
-#include "shell/options.h"
+#include "session/options.h"
 #include "shell/options_file.h"
-#include "shell/period.h"
+#include "session/period.h"
 #include "tests/support/file_test_dir.h"
 
 namespace kvl {

@@ -1,12 +1,12 @@
 // Reading and writing KVL.KSV.
 #include "shell/state_file.h"
 
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 #include "runtime/atomic_file.h"
 #include "runtime/date_time.h"
 #include "runtime/file_var.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "ui/messages.h"
 
 namespace kvl {

@@ -3,7 +3,7 @@
 #include "ui/calendar.h"
 
 #include "runtime/short_string.h"
-#include "shell/period.h"
+#include "session/period.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/period.h"
+#include "session/period.h"
 #include "terminal/screen.h"
 #include "tests/support/toolkit_fixture.h"
 #include "ui/box.h"

@@ -1,9 +1,9 @@
 // The menu bar and the vertical menu with its period mode.
 #include "ui/menu.h"
 
-#include "balance/rebuild_marks.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/rebuild_marks.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "ui/calendar.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "balance/rebuild_marks.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/rebuild_marks.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"

@@ -3,9 +3,9 @@
 // printing), the mouse on, and the message box and fatal-stop screen installed.
 #pragma once
 
-#include "balance/rebuild_marks.h"
-#include "shell/options.h"
-#include "shell/period.h"
+#include "session/rebuild_marks.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "tests/support/terminal_fixture.h"
 #include "ui/box.h"
 #include "ui/calendar.h"

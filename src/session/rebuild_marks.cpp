@@ -1,5 +1,5 @@
 // Rebuild marks.
-#include "balance/rebuild_marks.h"
+#include "session/rebuild_marks.h"
 
 namespace kvl {
 

@@ -32,7 +32,10 @@ struct Options {
 
 extern Options options;
 
-// Back to the defaults, as when no options file exists.
+// Back to the defaults, as when no options file exists; the number format follows.
 void resetOptions();
+
+// The number format takes the separators and kopecks settings; called whenever they change.
+void applyNumberFormat();
 
 }  // namespace kvl

@@ -1,5 +1,5 @@
 // Balance and parameter reads from a record's caches.
-#include "balance/balance_read.h"
+#include "accounts/balance_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Period state.
-#include "shell/period.h"
+#include "session/period.h"
 
 namespace kvl {
 

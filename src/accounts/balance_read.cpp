@@ -1,5 +1,5 @@
 // Balance and parameter reads from the per-record caches.
-#include "balance/balance_read.h"
+#include "accounts/balance_read.h"
 
 namespace kvl {
 

@@ -1,5 +1,5 @@
 // Run error state.
-#include "balance/run_error.h"
+#include "session/run_error.h"
 
 namespace kvl {
 
