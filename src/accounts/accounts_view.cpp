@@ -54,8 +54,6 @@ std::string recordLine(const Account& a) {
 }  // namespace
 
 int printAccountsView(std::FILE* out) {
-    const ChartLoad load = readAccountsFile();
-    if (load == ChartLoad::failed) return 1;
     std::string text = "level\tdesignation\ttype\topening\tbookmark\tname";
     for (int k = 1; k <= parameterSlotCount; ++k)
         text += "\tp" + std::to_string(k);
@@ -63,7 +61,7 @@ int printAccountsView(std::FILE* out) {
     forEachRecord([&](const Account& a) { text += recordLine(a); });
     const bool written =
         std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-    return written && load != ChartLoad::repaired ? 0 : 1;
+    return written ? 0 : 1;
 }
 
 }  // namespace kvl

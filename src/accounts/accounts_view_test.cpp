@@ -12,8 +12,11 @@ namespace {
 
 class AccountsView : public test::ChartTest {
   protected:
-    // Runs the view and returns what it printed.
-    std::string run(int* status) { return test::capturedOutput(printAccountsView, status); }
+    // Reads the chart as the opening of the books does, runs the view and returns what it printed.
+    std::string run(int* status) {
+        EXPECT_NE(readAccountsFile(), ChartLoad::failed);
+        return test::capturedOutput(printAccountsView, status);
+    }
 };
 
 TEST_F(AccountsView, PrintsEveryRecordInFileOrder) {
@@ -47,18 +50,6 @@ TEST_F(AccountsView, NoFileIsThePlanRootAlone) {
     const std::string text = run(&status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text.substr(text.find('\n') + 1), "0\tПлан\t\t0.00\t0\tсчетов\t\t\t\t\t\t\t\t\t\n");
-}
-
-TEST_F(AccountsView, ADamagedFileIsTheMessageAndStatusOne) {
-    buildSmallChart();
-    ASSERT_TRUE(saveAccounts(true));
-    std::string bytes = get("ACNT.KCH");
-    bytes.pop_back();
-    put("ACNT.KCH", bytes);
-    int status = -1;
-    EXPECT_EQ(run(&status), "");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(capture.messages, std::vector<std::string>{" Файл счетов ACNT.KCH повpежден: неполная запись"});
 }
 
 }  // namespace

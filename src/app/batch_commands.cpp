@@ -9,6 +9,7 @@
 #include "accounts/accounts_view.h"
 #include "journal/journal_view.h"
 #include "rules/rules_view.h"
+#include "shell/books_opening.h"
 #include "shell/sample_company.h"
 
 namespace kvl {
@@ -23,12 +24,12 @@ int noArguments(const char* name, int argc) {
 
 int runAccounts(int argc, char**) {
     if (const int bad = noArguments("accounts", argc)) return bad;
-    return printAccountsView(stdout);
+    return printFromBooks(printAccountsView, stdout);
 }
 
 int runRules(int argc, char**) {
     if (const int bad = noArguments("rules", argc)) return bad;
-    return printRulesView(stdout);
+    return printFromBooks(printRulesView, stdout);
 }
 
 int runJournal(int argc, char** argv) {
@@ -47,7 +48,7 @@ int runJournal(int argc, char** argv) {
             return 2;
         }
     }
-    return printJournalView(stdout, month);
+    return printFromBooks([month](std::FILE* out) { return printJournalView(out, month); }, stdout);
 }
 
 int runDemo(int argc, char** argv) {

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "rules/rule_node.h"
-#include "rules/rules_file.h"
+#include "rules/rules_state.h"
 #include "runtime/host.h"
 
 namespace kvl {
 
 namespace {
-
-constexpr int siteViewRules = 741;  // 741..743
 
 void appendField(std::string* out, StrView s) {
     for (int i = 0; i < s.len; ++i) {
@@ -52,20 +50,8 @@ void appendRows(std::string* out, const RuleNode& n, int depth, int slot) {
 }  // namespace
 
 int printRulesView(std::FILE* out) {
-    std::unique_ptr<RuleNode> root;
-    Str message;
-    switch (readRuleFile(cp866("CAS.RUL"), 0, siteViewRules, &root, &message)) {
-        case RuleFileStatus::read:
-            break;
-        case RuleFileStatus::missing:
-            root = freshRulesRoot();
-            break;
-        case RuleFileStatus::failed:
-            showMessageText(message);
-            return 1;
-    }
     std::string text = "depth\tslot\tkind\ttext\tnote\n";
-    appendRows(&text, *root, 0, 0);
+    appendRows(&text, *rules.rulesRoot, 0, 0);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) return 1;
     return 0;
 }

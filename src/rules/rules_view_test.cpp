@@ -15,7 +15,11 @@ using test::RulesTest;
 class RulesViewTest : public RulesTest {
   protected:
     // The view's output and exit status.
-    static std::string view(int* status) { return test::capturedOutput(printRulesView, status); }
+    // Reads the rules as the opening of the books does, then runs the view.
+    static std::string view(int* status) {
+        EXPECT_NE(loadRules(), RuleFileStatus::failed);
+        return test::capturedOutput(printRulesView, status);
+    }
 };
 
 TEST_F(RulesViewTest, OneLinePerNodeInPreOrder) {
@@ -46,14 +50,6 @@ TEST_F(RulesViewTest, WithoutAFileItShowsTheFreshTree) {
     int status = -1;
     EXPECT_EQ(view(&status), "depth\tslot\tkind\ttext\tnote\n0\t0\tbranch\tДеpево видов опеpаций\t\n");
     EXPECT_EQ(status, 0);
-}
-
-TEST_F(RulesViewTest, ADamagedFileIsTheMessageAndStatus1) {
-    put("CAS.RUL", test::record(0, "корень", {1}));
-    int status = -1;
-    EXPECT_EQ(view(&status), "");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(capture.messages, std::vector<std::string>{"DISK I/O ERROR 742 (61) "});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
+#include "shell/books_opening.h"
 #include "shell/named_values.h"
 #include "session/options.h"
 #include "shell/options_file.h"
@@ -149,11 +150,6 @@ void dispatchChoice(bool nested) {
 
 void firstPassWork() {
     mainLoop.firstPass = false;
-    showAbout(3);
-    indexOperationFiles();
-    loadRules();
-    loadAccounts();
-    startUpCleanUp();
     readCompanyLabel();
     if (!boxes.desktopDrawn) drawDesktop();
     resetInput();
@@ -497,8 +493,7 @@ void showErrorInfo() {
     closeBox(box);
 }
 
-void startUpCleanUp() {
-    period.workingYear = findWorkingYear();
+void removeProfileFiles() {
     SearchRec rec;
     for (findFirst(cp866(".\\*.PRF"), 0, rec); !rec.done; findNext(rec)) {
         if (rec.nameCut) continue;  // never delete by a cut name
@@ -522,17 +517,12 @@ void readCompanyLabel() {
     mainLoop.companyLabel = line + cp866(" ");
 }
 
-void startProgram() {
-    // The toolkit: the root box, the mouse, the input state.
-    resetBoxes();
-    input.mouseEnabled = true;
-    resetInput();
-    period.periodStartMonth = 1;
-    period.periodEndMonth = 12;
-    checkFreeAccessMarker();
-    loadOptions();
+namespace {
+
+// The interactive steps between those of the opening of the books.
+void afterOptions() {
     applyPalette(options.paletteNumber);
-    startUpCleanUp();
+    removeProfileFiles();
     resetJournal();
     countAllMonths();
     // The form language's two variable sets from the current period, and empty arrays.
@@ -540,7 +530,23 @@ void startProgram() {
     startFreshVariables(formVariables.reportVariables, formVariables.dollarVariable, values);
     startFreshVariables(formVariables.rulesVariables, formVariables.dollarVariable, values);
     clearAllArrays();
-    loadNamedValues();  // stops the program with its message when extrd.dat is unusable
+}
+
+// The desktop and the bar come up, and the About box stays while the books are read.
+void beforeBooks() {
+    setMode(0);
+    if (!boxes.desktopDrawn) drawDesktop();
+    drawMenuBar(barText, mainLoop.currentMenu, false);
+    showAbout(3);
+}
+
+}  // namespace
+
+void startProgram() {
+    // The toolkit: the root box, the mouse, the input state.
+    resetBoxes();
+    input.mouseEnabled = true;
+    resetInput();
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
     menu.rebuildPeriodItems = buildPeriodItems;
@@ -548,12 +554,17 @@ void startProgram() {
         showStatus(options.balanceToCurrent ? StrView(statusPeriodToCurrent) : StrView(statusPeriod));
     };
     menu.saveOptions = [] { saveOptions(); };
-    chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
-    chartHooks.loadStartUpState = loadState;
     mainLoop.menuChoice[1] = mainLoop.menuChoice[2] = mainLoop.menuChoice[3] = mainLoop.menuChoice[4] =
         mainLoop.menuChoice[5] = 1;
     mainLoop.currentMenu = 2;
     mainLoop.menuColumn = 1;
+    OpeningSteps steps;
+    steps.afterOptions = afterOptions;
+    steps.beforeBooks = beforeBooks;
+    const BooksOpened opened = openBooks(OpeningPurpose::interactive, steps);
+    // Working on without the chart or the rules would invite operations against accounts and
+    // kinds that are not there; the files stay as they are.
+    if (opened.damaged()) stopWithText(opened.damageText, exitFatal);
     mainMenuLoop(false);
     requestStop(exitOrderly);
 }

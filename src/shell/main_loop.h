@@ -65,8 +65,8 @@ void exitProgram(bool stop);
 void showAbout(int mode);
 // The error-information box after a rebuild found an error in earlier operations.
 void showErrorInfo();
-// The start-up clean-up: the working year from the month files, the profile files removed.
-void startUpCleanUp();
+// The profile files (*.PRF) of the last run removed.
+void removeProfileFiles();
 // The first line of KVL.LBL with a blank appended, or empty.
 void readCompanyLabel();
 

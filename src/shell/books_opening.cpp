@@ -1,0 +1,88 @@
+// The opening of the books.
+#include "shell/books_opening.h"
+
+#include <string>
+#include <vector>
+
+#include "accounts/chart.h"
+#include "journal/month_file.h"
+#include "journal/operation_index.h"
+#include "rules/rules_state.h"
+#include "runtime/file_names.h"
+#include "runtime/host.h"
+#include "session/period.h"
+#include "shell/named_values.h"
+#include "shell/options_file.h"
+#include "shell/state_file.h"
+
+namespace kvl {
+
+namespace {
+
+// The messages of the readers while a book is read: passed on at once, or held back until it is
+// known whether the book could be read.
+struct HeldMessages {
+    bool holding = false;
+    void (*passOn)(StrView) = nullptr;
+    std::vector<Str> texts;
+};
+HeldMessages held;
+
+void holdMessage(StrView text) {
+    held.texts.push_back(Str(text));
+    if (!held.holding && held.passOn != nullptr) held.passOn(text);
+}
+
+// Reads one book with its messages caught; true when it could be read.
+template <typename Read>
+bool readBook(bool holdBack, Read&& read, Str* damageText) {
+    held = HeldMessages{holdBack, host.showMessage, {}};
+    host.showMessage = holdMessage;
+    const bool ok = read();
+    host.showMessage = held.passOn;
+    if (!ok) {
+        if (!held.texts.empty()) *damageText = held.texts.front();
+    } else if (holdBack) {
+        for (const Str& t : held.texts)
+            showMessageText(t);
+    }
+    held = HeldMessages();
+    return ok;
+}
+
+bool fileIsThere(StrView name) {
+    std::string path;
+    return resolveExisting(name, &path) == 0;
+}
+
+}  // namespace
+
+BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
+    BooksOpened opened;
+    period.periodStartMonth = 1;
+    period.periodEndMonth = 12;
+    checkFreeAccessMarker();
+    loadOptions();
+    period.workingYear = findWorkingYear();
+    if (steps.afterOptions != nullptr) steps.afterOptions();
+
+    // A batch command reads the named values that exist and never creates their file.
+    if (purpose == OpeningPurpose::interactive || fileIsThere(cp866("extrd.dat"))) loadNamedValues();
+    if (steps.beforeBooks != nullptr) steps.beforeBooks();
+
+    chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
+    chartHooks.loadStartUpState = loadState;
+    const bool holdBack = purpose == OpeningPurpose::interactive;
+    indexOperationFiles();
+    if (!readBook(holdBack, [&] { return (opened.rules = loadRules()) != RuleFileStatus::failed; },
+                  &opened.damageText))
+        return opened;
+    if (!readBook(holdBack, [&] { return (opened.chart = loadAccounts()) != ChartLoad::failed; },
+                  &opened.damageText))
+        return opened;
+    // The saved state may name another year; the month files on disk decide.
+    period.workingYear = findWorkingYear();
+    return opened;
+}
+
+}  // namespace kvl

@@ -1,0 +1,141 @@
+// The opening of the books: a damaged chart or rules file gives the same message to a batch view
+// and to the interactive start, which stops instead of working on; the files stay as they were.
+#include "shell/books_opening.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "accounts/accounts_view.h"
+#include "accounts/chart.h"
+#include "journal/loaded_month.h"
+#include "rules/rules_state.h"
+#include "rules/rules_test_fixture.h"
+#include "runtime/code_page.h"
+#include "shell/main_loop.h"
+#include "shell/named_values.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/toolkit_fixture.h"
+#include "tests/support/work_dir.h"
+
+namespace kvl {
+namespace {
+
+void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+std::string get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void resetBooks() {
+    resetChart();
+    resetChartHooks();
+    resetRules();
+    resetJournal();
+    resetNamedValues();
+    resetMainLoop();
+}
+
+struct Damage {
+    const char* file;
+    std::string bytes;
+};
+// Each file exists but cannot be read as books: a chart record cut short, a rules root that
+// announces a child that is not there.
+const Damage damages[] = {
+    {"ACNT.KCH", std::string(100, 'x')},
+    {"CAS.RUL", test::record(0, "корень", {1})},
+};
+
+class BatchOpening : public test::HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        workDir_.enter("kvl-open");
+        resetBooks();
+    }
+    void TearDown() override {
+        workDir_.leave();
+        resetBooks();
+        HostTest::TearDown();
+    }
+    test::WorkDir workDir_;
+};
+
+class InteractiveOpening : public test::ToolkitTest {
+  protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        workDir_.enter("kvl-open");
+        resetBooks();
+    }
+    void TearDown() override {
+        workDir_.leave();
+        resetBooks();
+        ToolkitTest::TearDown();
+    }
+    test::WorkDir workDir_;
+};
+
+// What the batch view says about the damaged file; empty when it says nothing.
+std::string batchMessage(test::HostCapture& capture, int* status) {
+    capture.messages.clear();
+    const std::string out = test::capturedOutput(
+        [](std::FILE* f) { return printFromBooks(printAccountsView, f); }, status);
+    EXPECT_EQ(out, "") << "nothing is printed from damaged books";
+    return capture.messages.size() == 1 ? capture.messages[0] : "";
+}
+
+TEST_F(BatchOpening, ADamagedBookIsItsMessageAndStatusOneAndNothingIsWritten) {
+    for (const Damage& d : damages) {
+        resetBooks();
+        put(d.file, d.bytes);
+        int status = -1;
+        EXPECT_NE(batchMessage(capture, &status), "") << d.file;
+        EXPECT_EQ(status, 1) << d.file;
+        EXPECT_EQ(get(d.file), d.bytes) << d.file;
+        EXPECT_FALSE(std::filesystem::exists("extrd.dat")) << "a batch command creates nothing";
+        std::filesystem::remove(d.file);
+    }
+}
+
+TEST_F(BatchOpening, MissingBooksAreThePlanRootAlone) {
+    int status = -1;
+    const std::string out = test::capturedOutput(
+        [](std::FILE* f) { return printFromBooks(printAccountsView, f); }, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.substr(out.find('\n') + 1), "0\tПлан\t\t0.00\t0\tсчетов\t\t\t\t\t\t\t\t\t\n");
+    EXPECT_TRUE(capture.messages.empty());
+}
+
+TEST_F(InteractiveOpening, ADamagedBookStopsTheStartWithTheBatchMessage) {
+    for (const Damage& d : damages) {
+        // The message a batch view gives for this file, taken with the plain host hooks.
+        const HostHooks toolkitHooks = host;
+        capture.install();
+        resetBooks();
+        put(d.file, d.bytes);
+        int status = -1;
+        const std::string expected = batchMessage(capture, &status);
+        host = toolkitHooks;
+        ASSERT_NE(expected, "") << d.file;
+        resetBooks();
+        console.key(VirtualKey::enter);  // the stop screen may wait for a key
+        KVL_EXPECT_STOP(startProgram(), stop);
+        EXPECT_EQ(stop.status, 1) << d.file;
+        refresh();
+        const std::string screen = console.dump();
+        EXPECT_NE(screen.find(expected.substr(1)), std::string::npos) << d.file << "\n" << screen;
+        EXPECT_EQ(get(d.file), d.bytes) << d.file << " must stay as it was";
+        std::filesystem::remove(d.file);
+    }
+}
+
+}  // namespace
+}  // namespace kvl
