@@ -169,7 +169,7 @@ Damage readInto(FileVar& f, ChartState& staged, bool* clamped) {
 
 ChartLoad unreadChart(Damage damage) {
     showDamage(damage);
-    chart = ChartState();
+    replaceChart(ChartState());
     chart.fileUnread = true;
     return ChartLoad::failed;
 }
@@ -182,7 +182,7 @@ ChartLoad readAccountsFile() {
     openFile(f, "rb", 1, siteOpenAccounts);
     const int opened = ioResult();
     if (opened == ENOENT) {
-        chart = ChartState();
+        replaceChart(ChartState());
         return ChartLoad::missing;
     }
     if (opened != 0) return unreadChart(Damage::unreadable);
@@ -194,7 +194,7 @@ ChartLoad readAccountsFile() {
     if (ioResult() != 0 && damage == Damage::none) damage = Damage::unreadable;
     if (damage != Damage::none) return unreadChart(damage);
 
-    chart = std::move(staged);
+    replaceChart(std::move(staged));
     rebuildIndex();
     if (clamped) {
         showMessageText(cp866(" Файл счетов ACNT.KCH повpежден: длины полей испpавлены"));

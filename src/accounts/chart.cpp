@@ -63,7 +63,17 @@ ChartState::ChartState() {
 }
 
 void resetChart() {
-    chart = ChartState();
+    replaceChart(ChartState());
+}
+
+void replaceChart(ChartState&& next) {
+    next.generation = chart.generation + 1;
+    next.index.takePairsFrom(chart.index);
+    chart = std::move(next);
+}
+
+void newChartGeneration() {
+    ++chart.generation;
 }
 
 void resetChartHooks() {
@@ -106,6 +116,7 @@ bool isDesignationFree(StrView designation, const Account* editing) {
 }
 
 void rebuildIndex() {
+    newChartGeneration();
     chart.index.clearDesignations();
     forEachRecord([](Account& record) { chart.index.enter(record.designation, &record); });
 }
@@ -131,6 +142,7 @@ Account* addChild(Account& parent, StrView designation, StrView name) {
     // The new record heads its list, so it may now come first among records of its designation.
     if (!record.designation.empty() && chart.index.enter(record.designation, &record) != &record)
         rebuildIndex();
+    newChartGeneration();
     markChartChanged();
     return &record;
 }
@@ -198,6 +210,7 @@ void sortChildren() {
     sortList(*chart.planRoot, links);
     for (Account* account : childrenOf(*chart.planRoot))
         sortList(*account, links);
+    newChartGeneration();
 }
 
 void renameAccount(Account& record, StrView designation) {

@@ -34,12 +34,24 @@ struct ChartState {
     bool fileUnread = false;
     // The cursor line of the accounts list; the saved state may keep it across runs.
     int accountsListLine = 1;
+    // A new number at every change of the tree's shape or of a designation, and at every reload:
+    // whatever keeps an Account* (compiled operands, loop orders, compiled rules) compares it
+    // before use and looks the record up again by its designation.
+    uint64_t generation = 1;
 };
 
 extern ChartState chart;
 
 // The plan root alone, nothing pending.
 void resetChart();
+
+// Puts next in place of the chart (a reset or a reload): the generation moves on and the
+// correspondence pairs, which belong to the balance, are kept.
+void replaceChart(ChartState&& next);
+
+// The records moved, went or changed designation: pointers kept from before must be looked up
+// again.
+void newChartGeneration();
 
 // A zeroed record owned by state and not yet linked; the loader and addChild link it.
 AccountNode& newNode(ChartState& state);

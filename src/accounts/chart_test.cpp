@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/accounts_file.h"
 #include "accounts/chart_fixture.h"
 #include "terminal/screen.h"
 #include "tests/support/terminal_fixture.h"
@@ -37,6 +38,33 @@ TEST_F(Chart, APairKeyIsNeverADesignation) {
     EXPECT_EQ(findAccount(fromUtf8("51 60")), nullptr);
     rebuildIndex();  // designations only: the pairs belong to the correspondence list
     EXPECT_EQ(chart.index.findPair(fromUtf8("51"), fromUtf8("60")), entry);
+}
+
+TEST_F(Chart, EveryChangeOfShapeAndEveryReloadGivesANewGeneration) {
+    buildSmallChart();
+    ASSERT_TRUE(saveAccounts(true));
+    CorrespondenceEntry* const entry = reinterpret_cast<CorrespondenceEntry*>(&at("51"));
+    chart.index.enterPair(fromUtf8("51"), fromUtf8("60"), entry);
+    uint64_t seen = chart.generation;
+    const auto movedOn = [&seen](const char* what) {
+        EXPECT_GT(chart.generation, seen) << what;
+        seen = chart.generation;
+    };
+    add(at("51"), "5101", "Касса цеха");
+    movedOn("add");
+    renameAccount(at("5101"), fromUtf8("5102"));
+    movedOn("rename");
+    ASSERT_TRUE(deleteAccount(at("5102"), true));
+    movedOn("delete");
+    sortChildren();
+    movedOn("sort");
+    setAccountName(at("51"), fromUtf8("Касса главная"));
+    EXPECT_EQ(chart.generation, seen) << "a name is not a change of shape";
+    EXPECT_EQ(readAccountsFile(), ChartLoad::loaded);
+    movedOn("reload");
+    EXPECT_EQ(chart.index.findPair(fromUtf8("51"), fromUtf8("60")), entry) << "the pairs survive a reload";
+    resetChart();
+    movedOn("reset");
 }
 
 TEST_F(Chart, ADesignationChangedBehindTheIndexIsStillFound) {

@@ -100,6 +100,11 @@ class DesignationIndex {
     // Correspondence pairs, under debit designation, a blank, credit designation. They belong to
     // the correspondence list of the balance, which empties them with it.
     void clearPairs() { pairs_.clear(); }
+    // The pairs of other move here (a reload of the chart keeps the balance's correspondences).
+    void takePairsFrom(DesignationIndex& other) {
+        pairs_ = std::move(other.pairs_);
+        other.pairs_.clear();
+    }
     CorrespondenceEntry* findPair(StrView debit, StrView credit) const;
     CorrespondenceEntry* enterPair(StrView debit, StrView credit, CorrespondenceEntry* entry);
 

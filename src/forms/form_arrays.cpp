@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "accounts/chart.h"
 #include "forms/text_store.h"
 #include "runtime/number_text.h"
 
@@ -18,7 +19,8 @@ FormArrayState::FormArrayState() {
 void clearAllArrays() {
     for (FormArray& a : formArrays.arrays)
         a.clear();
-    formArrays.sortedLoopOrder.clear();
+    formArrays.sortedLoopCodes.clear();
+    formArrays.sortedLoopRecords.clear();
 }
 
 void resetFormArrays() {
@@ -80,21 +82,38 @@ RunFault sortFormArray(FormArray& array, FormArray* order) {
     return done ? RunFault::none : RunFault::arrayMemory;
 }
 
+namespace {
+void lookUpSortedOrder() {
+    auto& records = formArrays.sortedLoopRecords;
+    records.clear();
+    for (const auto& code : formArrays.sortedLoopCodes)
+        if (const Account* a = formArrays.sortedLoopLookup(code)) records.push_back(a);
+    formArrays.sortedLoopGeneration = chart.generation;
+}
+}  // namespace
+
 void linkSortedOrder(AccountLookup lookup) {
     FormArray& codes = *formArrayNamed('?');
     FormArray& order = *formArrayNamed('@');
-    auto& visit = formArrays.sortedLoopOrder;
+    auto& visit = formArrays.sortedLoopCodes;
     visit.clear();
     for (int32_t i = 1; i <= order.length(); ++i) {
         const double k = order.number(i);
         if (!(k >= 1 && k <= codes.length())) continue;
         const ArrayValue code = codes.get(roundHalfAway(k));
-        if (!code.isText()) continue;
-        if (const Account* a = lookup(code.text)) visit.push_back(a);
+        if (code.isText()) visit.push_back(Str(code.text));
     }
+    formArrays.sortedLoopLookup = lookup;
+    lookUpSortedOrder();
     formArrayNamed('>')->clear();
     codes.clear();
     order.clear();
+}
+
+const std::vector<const Account*>& sortedLoopOrder() {
+    if (formArrays.sortedLoopGeneration != chart.generation && formArrays.sortedLoopLookup != nullptr)
+        lookUpSortedOrder();
+    return formArrays.sortedLoopRecords;
 }
 
 }  // namespace kvl

@@ -20,8 +20,13 @@ struct FormArrayState {
 
     ArrayBudget budget;  // all 29 together; a store beyond it is a run error
     FormArray arrays[formArrayCount];
-    // The visiting order of the last sorted subaccount loop, linked from "?" and "@".
-    std::vector<const Account*> sortedLoopOrder;
+    // The visiting order of the last sorted subaccount loop, linked from "?" and "@": the codes,
+    // and the records found for them in the chart's generation sortedLoopGeneration. Read it
+    // through sortedLoopOrder(), which looks the records up again after a change of the chart.
+    std::vector<Str> sortedLoopCodes;
+    std::vector<const Account*> sortedLoopRecords;
+    uint64_t sortedLoopGeneration = 0;
+    const Account* (*sortedLoopLookup)(StrView code) = nullptr;
 };
 
 extern FormArrayState formArrays;
@@ -68,5 +73,8 @@ using AccountLookup = const Account* (*)(StrView code);
 // Builds the sorted loop order: the codes of "?" taken in the order that "@" gives, each looked
 // up as an account (codes that name none are left out); then empties ">", "?" and "@".
 void linkSortedOrder(AccountLookup lookup);
+
+// The records of the sorted loop order in the chart as it is now.
+const std::vector<const Account*>& sortedLoopOrder();
 
 }  // namespace kvl

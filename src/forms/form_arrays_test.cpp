@@ -191,10 +191,10 @@ TEST_F(FormArrays, LinkedOrderVisitsTheCodesByTheirKeysAndEmptiesTheLoopArrays) 
     }
     ASSERT_EQ(sortFormArray(keys, formArrayNamed('@')), RunFault::none);
     linkSortedOrder(findTestAccount);
-    ASSERT_EQ(formArrays.sortedLoopOrder.size(), 3u);
-    EXPECT_EQ(formArrays.sortedLoopOrder[0], chartRecord(1));
-    EXPECT_EQ(formArrays.sortedLoopOrder[1], chartRecord(2));
-    EXPECT_EQ(formArrays.sortedLoopOrder[2], chartRecord(0));
+    ASSERT_EQ(sortedLoopOrder().size(), 3u);
+    EXPECT_EQ(sortedLoopOrder()[0], chartRecord(1));
+    EXPECT_EQ(sortedLoopOrder()[1], chartRecord(2));
+    EXPECT_EQ(sortedLoopOrder()[2], chartRecord(0));
     for (uint8_t name : {'>', '?', '@'})
         EXPECT_EQ(formArrayNamed(name)->length(), 0) << name;
 
@@ -202,7 +202,7 @@ TEST_F(FormArrays, LinkedOrderVisitsTheCodesByTheirKeysAndEmptiesTheLoopArrays) 
     ASSERT_TRUE(formArrayNamed('Z')->setText(3, StrView::of("a long text, freed at the start")));
     clearAllArrays();
     EXPECT_EQ(formArrayNamed('Z')->length(), 0);
-    EXPECT_TRUE(formArrays.sortedLoopOrder.empty());
+    EXPECT_TRUE(sortedLoopOrder().empty());
     EXPECT_EQ(formArrays.budget.used, 0u);
 }
 

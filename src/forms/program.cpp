@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "accounts/chart.h"
 #include "forms/label_table.h"
 #include "forms/text_store.h"
 #include "forms/variables.h"
@@ -63,7 +64,7 @@ uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePositio
             break;
         case OperandClass::account:
             ins.ref.aux = uint32_t(accounts_.size());
-            accounts_.push_back({ShortString<10>(operands.label), operands.account});
+            accounts_.push_back({ShortString<10>(operands.label), operands.account, chart.generation});
             break;
         case OperandClass::array:
             ins.operand = formArrayIndex(operands.name1);
@@ -83,6 +84,16 @@ uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePositio
     positions_.push_back(at);
     cycles_.push_back(0);
     return uint32_t(code_.size() - 1);
+}
+
+const Account* Program::accountRecord(uint32_t operand) const {
+    if (operand >= accounts_.size()) return nullptr;
+    AccountOperand& a = accounts_[operand];
+    if (a.generation != chart.generation) {
+        a.account = findAccount(a.code);
+        a.generation = chart.generation;
+    }
+    return a.account;
 }
 
 uint32_t Program::appendNumber(double x, SourcePosition at) {

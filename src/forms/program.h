@@ -74,10 +74,13 @@ struct Instruction {
 static_assert(sizeof(Instruction) == 16);
 
 // An account as the instruction names it: the code as written and the record found for it at
-// compile time (none when it is resolved by code when the program runs).
+// compile time (none when it is resolved by code when the program runs), valid for the chart's
+// generation it was found in. Read the record through Program::accountRecord, which looks it up
+// again once the chart has changed.
 struct AccountOperand {
     ShortString<10> code;
     const Account* account = nullptr;
+    uint64_t generation = 0;
 };
 
 // What a compiler hands over for a layout A instruction; the program keeps only what the
@@ -128,6 +131,8 @@ class Program {
     StrView label(const Instruction& ins) const { return text(ins); }
     const AccountOperand& account(uint32_t operand) const { return accounts_[operand]; }
     const AccountOperand& account(const Instruction& ins) const { return accounts_[ins.ref.aux]; }
+    // The record of an account operand in the chart as it is now; null when none has its code.
+    const Account* accountRecord(uint32_t operand) const;
 
     // The bytes the program takes, for the resources screen.
     std::size_t memoryBytes() const;
@@ -141,7 +146,7 @@ class Program {
     std::vector<Instruction> code_;
     std::vector<SourcePosition> positions_;
     std::vector<uint64_t> cycles_;
-    std::vector<AccountOperand> accounts_;
+    mutable std::vector<AccountOperand> accounts_;  // records looked up again as the chart changes
     uint32_t ownedTexts_ = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "forms/program.h"
+
 namespace kvl {
 
 RunContextPool runContexts;
@@ -79,6 +81,7 @@ void RunContext::reset() {
         formTexts.release(a.text);
     arguments.clear();
     clearReturned(*this);
+    program = nullptr;
 }
 
 RunFault storeArgument(RunContext& c) {
@@ -142,6 +145,11 @@ RunFault leaveCall(RunContext& c, uint32_t* caller) {
     }
     *caller = frame.caller;
     return RunFault::none;
+}
+
+const Account* accountOf(const RunContext& c, const StackValue& v) {
+    if (v.kind != accountKind || c.program == nullptr) return nullptr;
+    return c.program->accountRecord(v.accountOperand());
 }
 
 RunFault popReturned(RunContext& c) {

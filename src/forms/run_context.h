@@ -15,6 +15,8 @@
 
 namespace kvl {
 
+struct Account;
+
 // Entries 1..72; entry 0 is the empty bottom, the result of a run that leaves nothing.
 // Entries above the top own nothing.
 class ValueStack {
@@ -79,6 +81,8 @@ struct CallFrame {
     uint32_t argumentCount = 0;
 };
 
+class Program;
+
 struct RunContext {
     static constexpr int localCapacity = 101;
     static constexpr int callCapacity = 100;
@@ -98,6 +102,9 @@ struct RunContext {
     // of another are being computed therefore cannot overwrite them.
     std::vector<VariableSlot> arguments;
     ReturnedValue returned;
+
+    // The program the run executes: an account value on the stack is an operand of it.
+    const Program* program = nullptr;
 
     // The variables the run works on, chosen by its role.
     VariableTable* variables = &formVariables.reportVariables;
@@ -128,6 +135,10 @@ RunFault saveLocal(RunContext& c, uint32_t slot);
 // Return: restores the variables saved since the call, drops its arguments and gives the
 // calling instruction.
 RunFault leaveCall(RunContext& c, uint32_t* caller);
+
+// The record an account value on the stack names, in the chart as it is now; null for a value
+// that is not an account or whose code names no record.
+const Account* accountOf(const RunContext& c, const StackValue& v);
 
 RunFault popReturned(RunContext& c);
 RunFault pushReturned(RunContext& c);

@@ -1,0 +1,14 @@
+// The error record and the output of the running program.
+#include "forms/form_error.h"
+
+namespace kvl {
+
+FormError formError;
+FormOutput formOutput;
+
+void resetFormError() {
+    formError = FormError();
+    formOutput = FormOutput();
+}
+
+}  // namespace kvl
