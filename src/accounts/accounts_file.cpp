@@ -10,7 +10,6 @@
 #include "runtime/atomic_file.h"
 #include "runtime/file_var.h"
 #include "runtime/host.h"
-#include "session/options.h"
 #include "session/period.h"
 #include "ui/messages.h"
 
@@ -211,7 +210,6 @@ ChartLoad loadAccounts() {
     if (chartHooks.loadStartUpState != nullptr) chartHooks.loadStartUpState();
     forEachRecord(markMonthsAbsent);
     chart.currentAccount = chart.planRoot;
-    if (!options.keepMode) chart.accountsListLine = 1;
     return result;
 }
 

@@ -26,7 +26,7 @@ ChartLoad readAccountsFile();
 
 // The start-up load: readAccountsFile, the extra parameters and facts, the saved state, and
 // every month of every record marked absent so that turnovers are recomputed from the
-// operations. Without "Автозапись pежима" the accounts list starts again on line 1.
+// operations. The saved state decides the line of the accounts list.
 ChartLoad loadAccounts();
 
 // yearFile: ACNT.KCH (the old file becomes ACNT.BAK), then changesPending is cleared. Otherwise

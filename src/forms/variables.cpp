@@ -2,6 +2,7 @@
 #include "forms/variables.h"
 
 #include "forms/text_store.h"
+#include "runtime/host.h"
 
 namespace kvl {
 
@@ -49,17 +50,21 @@ void VariableTable::clear() {
         clearVariable(v);
 }
 
-PredefinedValues predefinedValues(const PeriodState& p, int workingDay, const CivilTime& now) {
+PredefinedValues predefinedValues(const PeriodState& p, const WorkingDate& working, const CivilTime& now) {
     PredefinedValues v;
-    v.workingDay = workingDay;
-    v.workingMonth = p.currentMonth;
-    v.workingYear = p.workingYear;
+    v.workingDay = working.day;
+    v.workingMonth = working.month;
+    v.workingYear = working.year;
     v.firstDay = p.periodStartDay == 1 ? 0 : p.periodStartDay;
     v.firstMonth = p.periodStartMonth;
     v.lastDay = p.periodEndDay == daysInMonth(p.periodEndMonth, p.workingYear) ? 0 : p.periodEndDay;
     v.lastMonth = p.periodEndMonth;
     v.now = now;
     return v;
+}
+
+PredefinedValues currentPredefinedValues() {
+    return predefinedValues(period, workingDate, clock().localNow());
 }
 
 void startFreshVariables(VariableTable& table, VariableSlot& dollar, const PredefinedValues& values) {

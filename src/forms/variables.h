@@ -72,8 +72,10 @@ struct PredefinedValues {
     CivilTime now;                                             // DR, MR, YR, WR
 };
 
-// From the period and the working day as the saved state keeps them, and the clock's date.
-PredefinedValues predefinedValues(const PeriodState& p, int workingDay, const CivilTime& now);
+// From the period, the working date and the clock's date.
+PredefinedValues predefinedValues(const PeriodState& p, const WorkingDate& working, const CivilTime& now);
+// What a fresh run starts with: the period and the working date as they are now, and today.
+PredefinedValues currentPredefinedValues();
 
 // A fresh run: the whole table and the dollar variable cleared, then the predefined variables set.
 void startFreshVariables(VariableTable& table, VariableSlot& dollar, const PredefinedValues& values);

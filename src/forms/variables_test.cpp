@@ -53,7 +53,8 @@ TEST(Variables, AFreshRunClearsTheTableAndSetsThePredefinedOnes) {
     now.month = 5;
     now.day = 17;
     now.weekday = 5;
-    startFreshVariables(t, dollar, predefinedValues(p, 14, now));
+    const WorkingDate working{14, 3, 2008};
+    startFreshVariables(t, dollar, predefinedValues(p, working, now));
     EXPECT_EQ(formTexts.liveTexts(), baseline);
     EXPECT_FALSE(t.slots[variableSlot('S', 'S')].assigned);
     EXPECT_EQ(dollar.value, 0);
@@ -68,7 +69,7 @@ TEST(Variables, AFreshRunClearsTheTableAndSetsThePredefinedOnes) {
     // A period from the 10th to a day before the month's end gives both days.
     p.periodStartDay = 10;
     p.periodEndDay = 28;
-    startFreshVariables(t, dollar, predefinedValues(p, 14, now));
+    startFreshVariables(t, dollar, predefinedValues(p, working, now));
     EXPECT_EQ(value(t, "DF"), 10);
     EXPECT_EQ(value(t, "DL"), 28);
 }

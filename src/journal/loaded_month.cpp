@@ -7,6 +7,7 @@
 #include "journal/operation_index.h"
 #include "runtime/atomic_file.h"
 #include "runtime/host.h"
+#include "session/period.h"
 #include "ui/messages.h"
 
 namespace kvl {
@@ -134,6 +135,7 @@ bool loadMonth(int month) {
     if (journal.loadedMonth != 0 && monthUnsaved() && !saveMonth()) return false;
     clearMonth();
     if (month == 0) return true;
+    setWorkingMonth(month);  // the forms work in the month loaded
     std::memset(journal.usedDocument, 0, sizeof journal.usedDocument);
     const ShortString<10> name = monthFileName(month);
     showStatus(cp866(" Чтение ") + name + cp866(" ..."));

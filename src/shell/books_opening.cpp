@@ -10,6 +10,7 @@
 #include "rules/rules_state.h"
 #include "runtime/file_names.h"
 #include "runtime/host.h"
+#include "session/options.h"
 #include "session/period.h"
 #include "shell/named_values.h"
 #include "shell/options_file.h"
@@ -50,6 +51,14 @@ bool readBook(bool holdBack, Read&& read, Str* damageText) {
     return ok;
 }
 
+// The state defaults, then KVL.KSV only when "Автозапись pежима" keeps it; the accounts list
+// goes back to its saved line.
+void loadStartUpState() {
+    setStateDefaults();
+    if (options.keepMode) loadState();
+    chart.accountsListLine = savedState.accountsPosition;
+}
+
 bool fileIsThere(StrView name) {
     std::string path;
     return resolveExisting(name, &path) == 0;
@@ -71,7 +80,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     if (steps.beforeBooks != nullptr) steps.beforeBooks();
 
     chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
-    chartHooks.loadStartUpState = loadState;
+    chartHooks.loadStartUpState = loadStartUpState;
     const bool holdBack = purpose == OpeningPurpose::interactive;
     indexOperationFiles();
     if (!readBook(holdBack, [&] { return (opened.rules = loadRules()) != RuleFileStatus::failed; },
@@ -82,6 +91,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
         return opened;
     // The saved state may name another year; the month files on disk decide.
     period.workingYear = findWorkingYear();
+    setWorkingMonth(period.currentMonth);
     return opened;
 }
 

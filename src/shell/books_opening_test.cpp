@@ -16,6 +16,11 @@
 #include "runtime/code_page.h"
 #include "shell/main_loop.h"
 #include "shell/named_values.h"
+#include "shell/options_file.h"
+#include "shell/state_file.h"
+#include "forms/variables.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/toolkit_fixture.h"
 #include "tests/support/work_dir.h"
@@ -34,6 +39,8 @@ std::string get(const std::string& name) {
 }
 
 void resetBooks() {
+    resetOptions();
+    resetPeriod();
     resetChart();
     resetChartHooks();
     resetRules();
@@ -112,6 +119,57 @@ TEST_F(BatchOpening, MissingBooksAreThePlanRootAlone) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.substr(out.find('\n') + 1), "0\tПлан\t\t0.00\t0\tсчетов\t\t\t\t\t\t\t\t\t\n");
     EXPECT_TRUE(capture.messages.empty());
+}
+
+// A state file that says: March is current, the period is 10 February to 20 April, the accounts
+// list stood on line 7. The options file then switches keeping the state on or off.
+void writeStateThenOptions(bool keepMode) {
+    resetOptions();
+    period.currentMonth = 3;
+    period.periodStartMonth = 2;
+    period.periodStartDay = 10;
+    period.periodEndMonth = 4;
+    period.periodEndDay = 20;
+    savedState.accountsPosition = 7;
+    saveState();
+    options.keepMode = keepMode;
+    ASSERT_TRUE(saveOptions());
+    resetOptions();
+    resetPeriod();
+    savedState = SavedState();
+}
+
+TEST_F(BatchOpening, TheStateFileIsReadOnlyWhenTheOptionKeepsIt) {
+    writeStateThenOptions(false);
+    openBooks(OpeningPurpose::batch);
+    EXPECT_EQ(period.currentMonth, 1);
+    EXPECT_EQ(period.periodStartMonth, 1);
+    EXPECT_EQ(period.periodStartDay, 1);
+    EXPECT_EQ(period.periodEndMonth, 12);
+    EXPECT_EQ(chart.accountsListLine, 1);
+    EXPECT_EQ(workingDate.month, 1);
+
+    resetBooks();
+    writeStateThenOptions(true);
+    openBooks(OpeningPurpose::batch);
+    EXPECT_EQ(period.currentMonth, 3);
+    EXPECT_EQ(period.periodStartMonth, 2);
+    EXPECT_EQ(period.periodStartDay, 10);
+    EXPECT_EQ(period.periodEndMonth, 4);
+    EXPECT_EQ(period.periodEndDay, 20);
+    EXPECT_EQ(chart.accountsListLine, 7) << "the accounts list comes back to its line";
+    EXPECT_EQ(workingDate.month, 3) << "the forms work in the saved current month";
+    EXPECT_EQ(currentPredefinedValues().workingMonth, 3);
+}
+
+TEST_F(BatchOpening, TheWorkingDateFollowsTheMonthLoaded) {
+    openBooks(OpeningPurpose::batch);
+    ASSERT_TRUE(loadMonth(5));
+    EXPECT_EQ(workingDate.month, 5);
+    EXPECT_EQ(workingDate.year, period.workingYear);
+    EXPECT_EQ(currentPredefinedValues().workingMonth, 5);
+    ASSERT_TRUE(loadMonth(0));
+    EXPECT_EQ(workingDate.month, 5) << "dropping the month keeps the date";
 }
 
 TEST_F(InteractiveOpening, ADamagedBookStopsTheStartWithTheBatchMessage) {

@@ -525,11 +525,6 @@ void afterOptions() {
     removeProfileFiles();
     resetJournal();
     countAllMonths();
-    // The form language's two variable sets from the current period, and empty arrays.
-    const PredefinedValues values = predefinedValues(period, 1, clock().localNow());
-    startFreshVariables(formVariables.reportVariables, formVariables.dollarVariable, values);
-    startFreshVariables(formVariables.rulesVariables, formVariables.dollarVariable, values);
-    clearAllArrays();
 }
 
 // The desktop and the bar come up, and the About box stays while the books are read.
@@ -565,6 +560,12 @@ void startProgram() {
     // Working on without the chart or the rules would invite operations against accounts and
     // kinds that are not there; the files stay as they are.
     if (opened.damaged()) stopWithText(opened.damageText, exitFatal);
+    // The form language's two variable sets from the period and the working date, and empty
+    // arrays.
+    const PredefinedValues values = currentPredefinedValues();
+    startFreshVariables(formVariables.reportVariables, formVariables.dollarVariable, values);
+    startFreshVariables(formVariables.rulesVariables, formVariables.dollarVariable, values);
+    clearAllArrays();
     mainMenuLoop(false);
     requestStop(exitOrderly);
 }

@@ -34,6 +34,7 @@ void setStateDefaults() {
     period.periodEndDay = 31;
     period.workingYear = today().year;
     markBalanceFrom(1);
+    setWorkingMonth(period.currentMonth);
 }
 
 void loadState() {
@@ -74,6 +75,7 @@ void loadState() {
         period.periodEndDay = r.periodEndDay;
     if (period.periodStartMonth == period.periodEndMonth && period.periodStartDay > period.periodEndDay)
         period.periodEndDay = daysInMonth(period.periodEndMonth, period.workingYear);
+    setWorkingMonth(period.currentMonth);
 }
 
 void saveState() {
