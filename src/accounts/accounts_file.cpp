@@ -113,9 +113,17 @@ void append(Account& parent, ChildLink*& last, AccountNode& node) {
     last = &node.link;
 }
 
+// What the load mended in records it kept.
+struct Repairs {
+    bool lengths = false;         // length bytes beyond their fields
+    bool subaccountCount = false;  // a subaccount that said it had children of its own
+};
+
 // Builds the tree from records already known to fit the file: every count is checked against
-// the records left before any of them is read.
-Damage readTree(RecordReader& in, int64_t total, ChartState& out, bool* clamped) {
+// the records left before any of them is read. A subaccount's own child count is forced to 0:
+// only when the records then do not add up did it really stand for a fourth level.
+Damage readTree(RecordReader& in, int64_t total, ChartState& out, Repairs* repairs) {
+    bool* clamped = &repairs->lengths;
     Account& root = *out.planRoot;
     if (!in.next(root)) return Damage::unreadable;
     resetOnLoad(root, clamped);
@@ -142,7 +150,11 @@ Damage readTree(RecordReader& in, int64_t total, ChartState& out, bool* clamped)
             if (!in.next(sub)) return Damage::unreadable;
             --left;
             resetOnLoad(sub, clamped);
-            if (sub.childCount != 0) return Damage::tooDeep;
+            if (sub.childCount != 0) {
+                sub.childCount = 0;
+                sub.hasChildrenFlag = 0;
+                repairs->subaccountCount = true;
+            }
             account.openingBalance += sub.openingBalance;
             sub.parent = &account;
             append(account, lastSub, subNode);
@@ -151,10 +163,11 @@ Damage readTree(RecordReader& in, int64_t total, ChartState& out, bool* clamped)
         root.openingBalance += account.openingBalance;
         append(root, lastAccount, accountNode);
     }
-    return left == 0 ? Damage::none : Damage::wrongCounts;
+    if (left == 0) return Damage::none;
+    return repairs->subaccountCount ? Damage::tooDeep : Damage::wrongCounts;
 }
 
-Damage readInto(FileVar& f, ChartState& staged, bool* clamped) {
+Damage readInto(FileVar& f, ChartState& staged, Repairs* repairs) {
     const int64_t bytes = fileSize(f);
     if (ioResult() != 0) return Damage::unreadable;
     if (bytes == 0) return Damage::empty;
@@ -163,7 +176,7 @@ Damage readInto(FileVar& f, ChartState& staged, bool* clamped) {
     if (total > INT32_MAX) return Damage::wrongCounts;
     staged.nodes.reserve(std::size_t(total));
     RecordReader in(f, total);
-    return readTree(in, total, staged, clamped);
+    return readTree(in, total, staged, repairs);
 }
 
 ChartLoad unreadChart(Damage damage) {
@@ -187,19 +200,19 @@ ChartLoad readAccountsFile() {
     if (opened != 0) return unreadChart(Damage::unreadable);
 
     ChartState staged;
-    bool clamped = false;
-    Damage damage = readInto(f, staged, &clamped);
+    Repairs repairs;
+    Damage damage = readInto(f, staged, &repairs);
     closeFile(f, siteCloseAccounts);
     if (ioResult() != 0 && damage == Damage::none) damage = Damage::unreadable;
     if (damage != Damage::none) return unreadChart(damage);
 
     replaceChart(std::move(staged));
     rebuildIndex();
-    if (clamped) {
+    if (repairs.lengths)
         showMessageText(cp866(" Файл счетов ACNT.KCH повpежден: длины полей испpавлены"));
-        return ChartLoad::repaired;
-    }
-    return ChartLoad::loaded;
+    if (repairs.subaccountCount)
+        showMessageText(cp866(" Файл счетов ACNT.KCH повpежден: число субсчетов субсчета испpавлено"));
+    return repairs.lengths || repairs.subaccountCount ? ChartLoad::repaired : ChartLoad::loaded;
 }
 
 ChartLoad loadAccounts() {

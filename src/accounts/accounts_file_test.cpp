@@ -218,6 +218,27 @@ TEST_F(AccountsFile, DamagedFilesAreReportedAndNeverReplaced) {
     }
 }
 
+TEST_F(AccountsFile, ASubaccountThatSaysItHasChildrenIsRepaired) {
+    buildSmallChart();
+    ASSERT_TRUE(saveAccounts(true));
+    std::vector<Account> recs = records("ACNT.KCH");
+    ASSERT_EQ(toUtf8(recs[2].designation), "0101");
+    recs[2].childCount = 3;  // the records still add up without any children of its own
+    recs[2].hasChildrenFlag = 1;
+    put("ACNT.KCH", std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(Account)));
+    resetChart();
+    EXPECT_EQ(loadAccounts(), ChartLoad::repaired);
+    EXPECT_EQ(capture.messages,
+              std::vector<std::string>{" Файл счетов ACNT.KCH повpежден: число субсчетов субсчета испpавлено"});
+    EXPECT_EQ(recordCount(), 7);
+    EXPECT_EQ(at("0101").childCount, 0);
+    EXPECT_EQ(at("0101").children, nullptr);
+    EXPECT_EQ(at("01").openingBalance, 1250.5);
+    chart.changesPending = true;
+    ASSERT_TRUE(saveAccounts(true));
+    EXPECT_EQ(records("ACNT.KCH")[2].childCount, 0);
+}
+
 TEST_F(AccountsFile, AFileThatCannotBeOpenedIsAMessage) {
     ASSERT_EQ(::mkdir("ACNT.KCH", 0755), 0);
     EXPECT_EQ(loadAccounts(), ChartLoad::failed);

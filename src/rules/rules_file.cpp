@@ -99,9 +99,9 @@ RuleFileStatus readRuleFile(StrView name, int topLevel, int site, std::unique_pt
     }
     TreeReader reader(f, site);
     std::unique_ptr<RuleNode> tree = reader.readNode(topLevel);
-    // A posting cannot be the root, and records after the tree mean its flags were damaged.
-    if (tree && ((topLevel == 0 && tree->isPosting()) || !atEof(f)))
-        reader.message = ioErrorText(site + 2, EBADMSG);
+    // A posting cannot be the root. Records after the complete tree are not read, as the file
+    // is read up to the end of its tree.
+    if (tree && topLevel == 0 && tree->isPosting()) reader.message = ioErrorText(site + 2, EBADMSG);
     closeFile(f, site);
     ioResult();  // the records are in; a failed close of a read loses nothing
     if (!tree || !reader.message.empty()) {

@@ -15,8 +15,9 @@ enum class RuleFileStatus : uint8_t { read, missing, failed };
 // Reads the tree in the file name into *top. topLevel is the level the top node will have: 0 for
 // CAS.RUL, whose top must be a branch, 1 for a fragment (the shallowest place it can be pasted).
 // failed, with the program's message in *message, for a file that exists but cannot be read or
-// is damaged: cut short, records left over after the tree, branches deeper than 12 levels, more
-// than 16000 nodes, a branch holding both branches and postings. Lengths beyond their fields are
+// is damaged: cut short, branches deeper than 12 levels, more than 16000 nodes, a branch holding
+// both branches and postings, a posting at the top of CAS.RUL. Records after the complete tree
+// are not read. Lengths beyond their fields are
 // clamped. The site numbers site, site + 1 and site + 2 name the open, the read and the shape.
 RuleFileStatus readRuleFile(StrView name, int topLevel, int site, std::unique_ptr<RuleNode>* top,
                             Str* message);

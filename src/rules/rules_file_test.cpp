@@ -187,7 +187,6 @@ TEST_F(RulesFileTest, ADamagedFileIsAMessageAndIsNeverReplaced) {
     ASSERT_TRUE(writeRuleFile(cp866("BIG.RUL"), StrView(), *test::bigTree(maxRuleNodes + 1), 1, &message));
     const std::string tooMany = get("BIG.RUL");
     ASSERT_EQ(::unlink("BIG.RUL"), 0);
-    const std::string oneRecord = record(0, "корень", {});
     struct Case {
         const char* what;
         std::string bytes;
@@ -198,8 +197,6 @@ TEST_F(RulesFileTest, ADamagedFileIsAMessageAndIsNeverReplaced) {
         {"an empty file", "", 1, ENODATA, ""},
         {"a flagged child missing", record(0, "корень", {1, 2}) + record(1, "51 60"), 1, ENODATA, ""},
         {"a record cut short", record(0, "корень", {1}) + record(1, "51 60").substr(0, 100), 1, ENODATA, ""},
-        {"a record after the tree", oneRecord + record(1, "51 60"), 2, EBADMSG, ""},
-        {"bytes after the tree", oneRecord + "xyz", 2, EBADMSG, ""},
         {"a branch 13 levels down", chain(14), -1, 0, toUtf8(textTreeTooDeep)},
         {"more than 16000 nodes", tooMany, -1, 0, toUtf8(textTooManyNodes)},
         {"a posting after branches", record(0, "корень", {1, 2}) + record(0, "ветвь") + record(1, "51 60"),
@@ -236,6 +233,25 @@ TEST_F(RulesFileTest, ADamagedFileIsAMessageAndIsNeverReplaced) {
                   std::vector<std::string>{c.siteOffset < 0 ? c.text : ioText(721 + c.siteOffset, c.status)});
         EXPECT_EQ(rules.cutNode.get(), kept);
         ASSERT_EQ(::unlink("1.RUL"), 0);
+    }
+}
+
+TEST_F(RulesFileTest, RecordsAfterTheCompleteTreeAreNotRead) {
+    const std::string tree = record(0, "корень", {2}) + record(1, "51 60");
+    for (const std::string& tail : {record(1, "90 41"), std::string("xyz")}) {
+        capture.messages.clear();
+        put("CAS.RUL", tree + tail);
+        EXPECT_EQ(loadRules(), RuleFileStatus::read);
+        EXPECT_EQ(dump(root()), "0 B [корень] []\n  2 P [] [51 60]\n");
+        EXPECT_TRUE(capture.messages.empty());
+        rules.rulesModified = true;
+        EXPECT_TRUE(saveRules()) << "the tree was read, so it may be saved";
+
+        put("1.RUL", tree + tail);
+        rules.cutNode.reset();
+        EXPECT_TRUE(loadFragment());
+        ASSERT_NE(rules.cutNode, nullptr);
+        EXPECT_EQ(countNodes(*rules.cutNode), 2);
     }
 }
 
