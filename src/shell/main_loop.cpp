@@ -141,7 +141,7 @@ void dispatchChoice(bool nested) {
             }
             break;
         case 5:
-            if (item == 1) exitProgram(true);
+            if (item == 1 && !exitProgram(true) && !uiInput.redeliverKey) resetInput();
             break;
         default:
             break;
@@ -267,7 +267,8 @@ void altHotkey() {
                                     {keyAltF10, 2, 3}, {keyAltF9, 1, 2}};
     const KeyCode k = uiInput.lastKey;
     if (k == keyAltX) {
-        exitProgram(true);
+        // Back in the menu; an Alt key that closed the save's message still counts.
+        if (!exitProgram(true) && !uiInput.redeliverKey) resetInput();
         return;
     }
     for (const auto& t : targets) {
@@ -393,14 +394,19 @@ void mainMenuLoop(bool nested) {
     }
 }
 
-void exitProgram(bool stop) {
-    if (rules.rulesModified && askYesNo(cp866("Есть изменения в деpеве видов опеpаций (CAS.RUL). Записать?")))
-        saveRules();
-    if (chart.changesPending && askYesNo(cp866("Есть изменения в счетах (ACNT.KCH). Записать?")))
-        saveAccounts(true);
-    if (monthUnsaved()) saveMonth();  // a failure is a message; the month is not silently dropped
+bool exitProgram(bool stop) {
+    // A save that fails (or is refused over a file that was never read) has shown its message;
+    // the user goes back to the menu with the change still in memory rather than losing it.
+    if (rules.rulesModified && askYesNo(cp866("Есть изменения в деpеве видов опеpаций (CAS.RUL). Записать?")) &&
+        !saveRules())
+        return false;
+    if (chart.changesPending && askYesNo(cp866("Есть изменения в счетах (ACNT.KCH). Записать?")) &&
+        !saveAccounts(true))
+        return false;
+    if (monthUnsaved() && !saveMonth()) return false;
     if (options.keepMode) saveState();
     if (stop) fatalStop(StrView(), exitOrderly);
+    return true;
 }
 
 void showAbout(int mode) {

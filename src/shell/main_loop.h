@@ -59,8 +59,9 @@ void buildPeriodItems(MenuItems& items);
 void mainMenuLoop(bool nested);
 // Maps an Alt key in uiInput.lastKey to a menu and item (Enter with menuActive), or resets input.
 void altHotkey();
-// The save questions (rules first, then accounts), the state file, and with stop the orderly end.
-void exitProgram(bool stop);
+// The save questions (rules first, then accounts), a pending month, the state file, and with stop
+// the orderly end. False, with the save's message shown and nothing ended, when a save failed.
+bool exitProgram(bool stop);
 // The About box: 0 waits for input, 1 holds 1.3 s, any other mode 1.9 s (the start-up splash).
 void showAbout(int mode);
 // The error-information box after a rebuild found an error in earlier operations.

@@ -14,6 +14,7 @@
 #include "journal/loaded_month.h"
 #include "rules/rules_state.h"
 #include "runtime/code_page.h"
+#include "runtime/file_var.h"
 #include "shell/named_values.h"
 #include "shell/state_file.h"
 #include "tests/support/toolkit_fixture.h"
@@ -195,6 +196,38 @@ TEST_F(MainLoop, ExitAsksAboutRulesFirstThenAccounts) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(fs::exists("CAS.RUL"));
     EXPECT_FALSE(fs::exists("ACNT.KCH"));
+}
+
+TEST_F(MainLoop, ASaveThatFailsAtExitGoesBackToTheMenuWithTheChangeKept) {
+    // The fault is armed in the first visit, so that it hits the save at exit and nothing before.
+    static IoFaults armed;
+    insideScreen = [] {
+        markRulesChanged();
+        if (visits.size() == 1) io.faults = armed;
+    };
+    for (IoFaults fault : {IoFaults{.failWrite = 1}, IoFaults{.failClose = 1}, IoFaults{.failSync = 1},
+                           IoFaults{.failRename = 1}}) {
+        visits.clear();
+        resetMainLoop();
+        screenEntries[int(ScreenId::operations)] = [] { record(ScreenId::operations); };
+        armed = fault;
+        console.key(VirtualKey::f2, modAlt);
+        console.bytes("\x1bx");
+        console.pause(200);
+        console.text("y");  // save the rules: the save fails and says so
+        console.pause(200);
+        console.key(VirtualKey::esc);  // the message read
+        console.key(VirtualKey::f2, modAlt);  // the menu is back: a screen can be chosen
+        console.bytes("\x1bx");
+        console.pause(200);
+        console.text("y");  // this time it is written
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(visits.size(), 2u) << "the program went on after the failed save";
+        EXPECT_TRUE(fs::exists("CAS.RUL"));
+        EXPECT_FALSE(rules.rulesModified);
+        fs::remove("CAS.RUL");
+        fs::remove("CAS.BAK");
+    }
 }
 
 TEST_F(MainLoop, WorkingYearLabelAndProfileFiles) {

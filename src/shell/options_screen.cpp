@@ -153,10 +153,11 @@ int nextLinesPerOperation(int lines) {
 
 // For settings that take effect only at the next start: the save questions and the state go
 // first, then the options with the new setting, and the program ends; a stop on the way (a state
-// file that cannot be written) leaves the old setting in the file.
-[[noreturn]] void restartProgram(bool switchFastFacts) {
+// file that cannot be written) leaves the old setting in the file. Returns only when a save on
+// the way failed: the program goes on with the old setting.
+void restartProgram(bool switchFastFacts) {
     showMessageText(restartText);
-    exitProgram(false);
+    if (!exitProgram(false)) return;
     if (switchFastFacts) options.fastFacts = !options.fastFacts;
     saveOptions();
     fatalStop(StrView(), exitOrderly);
@@ -200,6 +201,7 @@ bool actOn(int item) {
         case itemFastFacts:
             // The fact store is set up at start.
             restartProgram(true);
+            return false;
         case itemLinesPerOperation:
             // operationsPerScreen() follows, as it is computed from the option where it is read.
             options.linesPerOperation = nextLinesPerOperation(options.linesPerOperation);
