@@ -91,9 +91,14 @@ TEST_F(RulesEditTest, AnEditMarksTheTreeAndTheBalances) {
     rules.rulesModified = false;
     rules.rulesCompiled = true;
     resetRebuildMarks();
+    static int formsListMarks;
+    formsListMarks = 0;
+    rulesHooks.markFormsListStale = [] { ++formsListMarks; };
     Str refusal;
     RuleNode* last = addBranch(deepest, cp866("двенадцатый"), &refusal);  // level 12 is allowed
+    rulesHooks = RulesHooks();
     ASSERT_NE(last, nullptr) << toUtf8(refusal);
+    EXPECT_EQ(formsListMarks, 1) << "the forms list is stale";
     EXPECT_EQ(levelOf(*last), 12);
     EXPECT_EQ(last->parent, &deepest);
     EXPECT_TRUE(rules.rulesModified);

@@ -6,6 +6,7 @@
 namespace kvl {
 
 RulesState rules;
+RulesHooks rulesHooks;
 
 void resetRules() {
     rules = RulesState();
@@ -14,6 +15,7 @@ void resetRules() {
 void markRulesChanged() {
     rules.rulesModified = true;
     rules.rulesCompiled = false;
+    if (rulesHooks.markFormsListStale != nullptr) rulesHooks.markFormsListStale();
     markBalanceFrom(1);
 }
 

@@ -24,11 +24,21 @@ struct RulesState {
 
 extern RulesState rules;
 
+// Calls out of the rules into the screens above them; each is installed by its owner and skipped
+// while null.
+struct RulesHooks {
+    // The forms list groups coefficient files by the postings that name them, so a change of
+    // the tree makes it stale.
+    void (*markFormsListStale)() = nullptr;
+};
+
+extern RulesHooks rulesHooks;
+
 // The fresh one-branch tree, current, nothing cut, nothing modified.
 void resetRules();
 
 // After every change of the structure, a name, a text or a note: the tree is unsaved and
-// uncompiled, and every month's balance must be built again.
+// uncompiled, the forms list is stale, and every month's balance must be built again.
 void markRulesChanged();
 
 }  // namespace kvl

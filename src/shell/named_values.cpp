@@ -127,7 +127,9 @@ NamedValue getNamedValue(StrView name) {
 }
 
 bool setNamedValue(StrView name, StrView text, double number) {
-    if (name.len <= 0) return false;
+    // A name whose key and " N=" do not fit the record could never be found again: every store
+    // would append another record, and records are never removed.
+    if (name.len <= 0 || name.len + 3 > Str::capacity) return false;
     const Str key = keyOf(name);
     NamedValue old;
     if (!lookUp(key, &old)) return failed();

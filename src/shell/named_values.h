@@ -29,7 +29,8 @@ void loadNamedValues();
 // The value stored under name (blanks count as '_'), or (0, empty) when there is none.
 NamedValue getNamedValue(StrView name);
 // Stores text when number is the string marker, else the number, over the name's record or in a
-// new one at the end. False, after the message, when the file fails or the name is empty.
+// new one at the end. False, after the message, when the file fails; false without one when the
+// name is empty or too long for its key and " N=" to fit the record.
 bool setNamedValue(StrView name, StrView text, double number);
 
 }  // namespace kvl

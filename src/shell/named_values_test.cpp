@@ -86,6 +86,21 @@ TEST_F(NamedValues, EmptyNamesAreRefused) {
     EXPECT_EQ(get("extrd.dat"), "");
 }
 
+TEST_F(NamedValues, ANameTooLongForItsRecordIsRefusedAndTheFileDoesNotGrow) {
+    ASSERT_TRUE(setNamedValue(StrView::of("a"), StrView(), 1));
+    const std::string before = get("extrd.dat");
+    for (int length : {253, 255, 300}) {
+        const std::string name(std::size_t(length), 'k');
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(setNamedValue(StrView::of(name.c_str()), StrView(), i)) << length;
+    }
+    EXPECT_EQ(get("extrd.dat"), before);
+    const std::string longest(252, 'k');  // the key, " N=" and nothing of the number fit
+    ASSERT_TRUE(setNamedValue(StrView::of(longest.c_str()), StrView(), 5));
+    ASSERT_TRUE(setNamedValue(StrView::of(longest.c_str()), StrView(), 6));
+    EXPECT_EQ(get("extrd.dat").size(), before.size() + 256) << "stored again over its own record";
+}
+
 TEST_F(NamedValues, RecordsAreReadAsOutsideInput) {
     // Record 1 names "a"; record 2 holds no blank and is skipped; record 3 names "b"; then half a
     // record, torn by a crash.

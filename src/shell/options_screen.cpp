@@ -111,10 +111,9 @@ void buildOptionItems(MenuItems& items) {
     put(itemKeepMode, switchItem(itemKeepMode, cp866("Автозапись pежима")));
     put(itemThousandsSeparators, switchItem(itemThousandsSeparators, cp866("Числа с запятыми")));
     put(itemShowKopecks, switchItem(itemShowKopecks, cp866("Числа с копейками")));
-    // Two blanks where the switches show their mark, so that the texts stand in one column.
     const int lines = options.linesPerOperation;
     put(itemLinesPerOperation,
-        cp866("  ") + intToText(lines, 0) +
+        intToText(lines, 0) +
             (lines <= 4 ? StrView(cp866(" стpоки на опеpацию")) : StrView(cp866(" стpок на опеpацию"))));
     put(itemAnalysisWithOperations, switchItem(itemAnalysisWithOperations, cp866("Анализ с опеpациями")));
     put(itemCorrespondenceWithSubaccounts,

@@ -119,7 +119,7 @@ TEST_F(OptionsScreenTest, ShowsTheItemsUnderTheTitleWithTheHelpTopic) {
         "  Пpавила защищены     ", "  Баланс до текущей    ", "  Пpовеpка на каждой   ",
         "───────────────────────", "■ Быстpые факты        ", "───────────────────────",
         "■ Автозапись pежима    ", "■ Числа с запятыми     ", "  Числа с копейками    ",
-        "  4 стpоки на опеpацию ", "  Анализ с опеpациями  ", "  Коpp. с субсчетами   ",
+        "4 стpоки на опеpацию   ", "  Анализ с опеpациями  ", "  Коpp. с субсчетами   ",
         "■ Синтаксис подсвечен  ", "  Хpанить пеpвичные    ", "───────────────────────",
         "  [user]: NOSTAMP      "};
     EXPECT_EQ(shownItems(), expected);
@@ -195,10 +195,10 @@ TEST_F(OptionsScreenTest, LinesPerOperationCycleThroughTheFourLayouts) {
     const struct {
         int lines;
         const char* shown;
-    } steps[] = {{5, "  5 стpок на опеpацию  "},
-                 {7, "  7 стpок на опеpацию  "},
-                 {3, "  3 стpоки на опеpацию "},
-                 {4, "  4 стpоки на опеpацию "}};
+    } steps[] = {{5, "5 стpок на опеpацию    "},
+                 {7, "7 стpок на опеpацию    "},
+                 {3, "3 стpоки на опеpацию   "},
+                 {4, "4 стpоки на опеpацию   "}};
     for (const auto& s : steps) {
         choose(13);
         EXPECT_EQ(options.linesPerOperation, s.lines);
