@@ -96,6 +96,20 @@ TEST_F(MainLoop, StartsShowsTheBarAndLeavesOnAltXWithoutQuestions) {
     EXPECT_FALSE(fs::exists("CAS.RUL")) << "nothing changed, nothing written";
 }
 
+TEST_F(MainLoop, AltWithCyrillicLettersIsNoHotkeyAndAltChQuits) {
+    // Alt-н (173), Alt-ы (235), Alt-ш (232), Alt-я and Alt-ё (239, 241): plain letters, no screen.
+    console.bytes("\x1bн");
+    console.bytes("\x1bы");
+    console.bytes("\x1bш");
+    console.bytes("\x1bя");
+    console.bytes("\x1bё");
+    console.key(VirtualKey::f2, modAlt);  // still running: Alt-F2 opens the operations
+    console.bytes("\x1bч");               // the Russian layout's Alt-X
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::operations);
+}
+
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
     // ц selects Опции without opening it; F10 then runs the options screen.
     console.text("ц");

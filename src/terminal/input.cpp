@@ -75,6 +75,8 @@ MappedKey mapKeyEvent(const ConsoleEvent& e) {
         case VirtualKey::f12:
             return MappedKey{};
         case VirtualKey::none:
+            // ч is where X is on a Russian keyboard: Alt with it quits as the status line says.
+            if (alt && (e.ch == 0xE7 || e.ch == 0x97)) return MappedKey{false, keyAltX, true};
             break;
         default: {
             const int n = int(e.vk) - int(VirtualKey::f1);  // f1..f10
