@@ -110,6 +110,20 @@ TEST_F(MainLoop, AltWithCyrillicLettersIsNoHotkeyAndAltChQuits) {
     EXPECT_EQ(visits[0].screen, ScreenId::operations);
 }
 
+TEST_F(MainLoop, AQuickClickOnATitleIsNotLost) {
+    // Press and release of a click in one read (a fast click, tmux), at the desktop and after Esc.
+    console.bytes("\x1b[<0;18;1M\x1b[<0;18;1m");  // Пpавила
+    console.key(VirtualKey::enter);                 // its first item: the accounts
+    console.key(VirtualKey::esc);
+    console.bytes("\x1b[<0;7;1M\x1b[<0;7;1m");  // Документы
+    console.key(VirtualKey::enter);             // the operations
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].screen, ScreenId::accounts);
+    EXPECT_EQ(visits[1].screen, ScreenId::operations);
+}
+
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
     // ц selects Опции without opening it; F10 then runs the options screen.
     console.text("ц");

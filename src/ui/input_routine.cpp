@@ -32,8 +32,8 @@ void readInput() {
     s.clickOnStatusRow = false;
     s.altSequence = Str();
 
-    const bool keyWaiting = input.mailbox.load() & mailboxAvailable;
-    if (!keyWaiting) {
+    // The wait's own reason counts: a key that came in after a click waits its turn.
+    if (!input.keyEndedWait) {
         if (input.snapshotButtons != 0) {
             s.clickColumn = input.snapshotColumn;
             s.clickRow = input.snapshotRow;
