@@ -124,6 +124,20 @@ TEST_F(MainLoop, AQuickClickOnATitleIsNotLost) {
     EXPECT_EQ(visits[1].screen, ScreenId::operations);
 }
 
+TEST_F(MainLoop, EscAndAKeyInOneBurstBothArriveInAPullDown) {
+    console.pause(2000);  // past the start-up About box, so each key comes when the menus wait
+    console.key(VirtualKey::f10);
+    console.pause(50);
+    console.bytes("\x1b\x1b[B");  // Esc closes the pull-down; Down then goes to the desktop
+    console.pause(200);
+    console.key(VirtualKey::f10);
+    console.key(VirtualKey::enter);  // still on the first item: the operations
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::operations);
+}
+
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
     // ц selects Опции without opening it; F10 then runs the options screen.
     console.text("ц");

@@ -73,6 +73,15 @@ TEST_F(Toolkit, AltWithCyrillicLettersAtTheHotkeyCodesIsTheLetter) {
     EXPECT_EQ(uiInput.lastKey, 0xE7);
 }
 
+TEST_F(Toolkit, EscAndAKeyInOneBurstCloseTheMessageAndGoOn) {
+    console.bytes("\x1b\x1b[B");
+    showMessage(cp866("Сообщение"));
+    EXPECT_EQ(uiInput.lastKey, keyEsc);
+    readInput();
+    EXPECT_EQ(uiInput.lastKey, keyDown);
+    EXPECT_FALSE(uiInput.altAtKey);
+}
+
 TEST_F(Toolkit, ClicksOnTheStatusRowGiveTheirWord) {
     showStatus(cp866(" \\F\\1-помощь \\E\\s\\c-выход"));
     EXPECT_EQ(screenCellAt(2, 50), makeCell('F', uint8_t(paletteColour(6) * 16 + paletteColour(5))));
