@@ -71,6 +71,16 @@ class MainLoop : public test::ToolkitTest {
         KVL_EXPECT_STOP(startProgram(), stop);
         return stop.status;
     }
+    // Runs the program until its script is used up; returns the screen it then waits on.
+    std::string screenWhenTheScriptEnds() {
+        try {
+            startProgram();
+        } catch (const test::ScriptExhausted& e) {
+            return e.screen;
+        } catch (const test::StopCalled&) {
+        }
+        return "";
+    }
     static void put(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
@@ -136,6 +146,27 @@ TEST_F(MainLoop, EscAndAKeyInOneBurstBothArriveInAPullDown) {
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0].screen, ScreenId::operations);
+}
+
+TEST_F(MainLoop, F1AndF3SayTheyAreNotReadyYet) {
+    // Each way in: the key, or its word on the status line (after Esc closed the first message).
+    struct Case {
+        const char* what;
+        void (*script)(test::ScriptedConsole&);
+    } cases[] = {
+        {"F1", [](test::ScriptedConsole& c) { c.key(VirtualKey::f1); }},
+        {"F3", [](test::ScriptedConsole& c) { c.key(VirtualKey::f3); }},
+        {"F1-помощь", [](test::ScriptedConsole& c) { c.click(5, 50); }},
+        {"F3-калькулятоp", [](test::ScriptedConsole& c) { c.click(20, 50); }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.script(console);
+        const std::string shown = screenWhenTheScriptEnds();
+        EXPECT_NE(shown.find("49| Эта функция еще не готова"), std::string::npos) << c.what << shown;
+        EXPECT_NE(shown.find("50| Нажмите Esc"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
