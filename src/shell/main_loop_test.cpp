@@ -169,6 +169,22 @@ TEST_F(MainLoop, F1AndF3SayTheyAreNotReadyYet) {
     }
 }
 
+TEST_F(MainLoop, AnUnusableExtrdDatStopsWithItsMessageShownUntilAKey) {
+    fs::create_directory("extrd.dat");  // can be neither opened nor created as a file
+    const std::string shown = screenWhenTheScriptEnds();
+    EXPECT_NE(shown.find("\n 1|I/O error: EXTRD.DAT "), std::string::npos) << shown;
+    EXPECT_FALSE(console.closed) << "still shown, waiting";
+
+    TearDown();
+    SetUp();
+    fs::create_directory("extrd.dat");
+    console.pause(100);
+    console.text("q");
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(console.closed);
+    EXPECT_EQ(capture.terminal, "I/O error: EXTRD.DAT\n") << "written again after the screen is gone";
+}
+
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {
     // ц selects Опции without opening it; F10 then runs the options screen.
     console.text("ц");

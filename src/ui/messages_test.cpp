@@ -206,10 +206,14 @@ TEST_F(Toolkit, QuestionBoxFrameAndRestore) {
 TEST_F(Toolkit, CheckIoShowsTheMessageThenTheStopScreen) {
     screen.textAttr = 0x07;
     console.key(VirtualKey::esc);
+    console.pause(50);
+    console.text("q");  // the stop screen waits for a key
     KVL_EXPECT_STOP(showMessageThenStop(cp866("DISK I/O ERROR 7 (5) ")), stop);
     EXPECT_NE(stop.status, 0);
     EXPECT_TRUE(console.closed);
     EXPECT_EQ(console.row(1).substr(0, 21), "DISK I/O ERROR 7 (5) ");
+    // Once the terminal is given back, the text is written again where it outlives the screen.
+    EXPECT_EQ(capture.terminal, "DISK I/O ERROR 7 (5) \n");
 }
 
 TEST_F(Toolkit, BeepIsASilentPause) {
