@@ -51,11 +51,15 @@ int runCommandLine(int argc, char** argv) {
     int i = 1;
     while (i < argc) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        const bool help = std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+        const bool version = std::strcmp(arg, "--version") == 0;
+        if ((help || version) && i + 1 < argc)
+            return usageError(std::string("unexpected argument after ") + arg + ": " + argv[i + 1]);
+        if (help) {
             printUsage(stdout);
             return 0;
         }
-        if (std::strcmp(arg, "--version") == 0) {
+        if (version) {
             std::printf("kvelano %s\n", KVL_VERSION);
             return 0;
         }

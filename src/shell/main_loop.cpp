@@ -48,11 +48,28 @@ constexpr auto statusPeriodToCurrent = cp866(
     " \\F\\1-помощь     \\F\\3-калькулятоp  \\F\\4-пеpвый                               \\F\\1\\0\\-меню");
 constexpr auto statusPlain =
     cp866(" \\F\\1-помощь     \\F\\3-калькулятоp                                          \\F\\1\\0\\-меню");
-constexpr auto notReady = cp866(" Эта функция еще не готова");
 constexpr int siteLabelOpen = 50, siteLabelClose = 51;
 
 void screenNotReady() {
-    showMessage(notReady);
+    showNotReady();
+}
+
+// F1 and F3 of the desktop and the About box: until help and the calculator are built, the
+// keys on the status line say so instead of doing nothing.
+void mainHelp() {
+    if (toolkit.help) {
+        callHelp(cp866("MAIN"));
+    } else {
+        showNotReady();
+    }
+}
+
+void mainCalculator() {
+    if (toolkit.calculator) {
+        callCalculator();
+    } else {
+        showNotReady();
+    }
 }
 
 void drawDesktop() {
@@ -357,9 +374,8 @@ void mainMenuLoop(bool nested) {
         if (key == 0) {
             if (uiInput.clickOnStatusRow) {
                 if (equals(uiInput.clickWord, cp866("F10-меню"))) mainLoop.menuActive = true;
-                if (equals(uiInput.clickWord, cp866("F1-помощь")))
-                    callHelp(cp866("MAIN"));  // help comes later
-                if (equals(uiInput.clickWord, cp866("F3-калькулятоp"))) callCalculator();
+                if (equals(uiInput.clickWord, cp866("F1-помощь"))) mainHelp();
+                if (equals(uiInput.clickWord, cp866("F3-калькулятоp"))) mainCalculator();
             }
         } else if (key == keyEnter && mainLoop.menuActive) {
             dispatchChoice(nested);
@@ -370,10 +386,10 @@ void mainMenuLoop(bool nested) {
             mainLoop.menuActive = false;
             resetInput();
         } else if (key == keyF1) {
-            callHelp(cp866("MAIN"));
+            mainHelp();
             resetInput();
         } else if (key == keyF3) {
-            callCalculator();
+            mainCalculator();
             resetInput();
         } else if (key == keyF10) {
             mainLoop.menuActive = true;
@@ -444,11 +460,11 @@ void showAbout(int mode) {
         readInput();
         const KeyCode k = uiInput.lastKey;
         if (k == keyF1 || (k == 0 && equals(uiInput.clickWord, cp866("F1-помощь")))) {
-            callHelp(cp866("MAIN"));
+            mainHelp();
             continue;
         }
         if (k == keyF3 || (k == 0 && equals(uiInput.clickWord, cp866("F3-калькулятоp")))) {
-            callCalculator();
+            mainCalculator();
             continue;
         }
         if (uiInput.altAtKey) {

@@ -72,6 +72,16 @@ class MainLoop : public test::ToolkitTest {
         KVL_EXPECT_STOP(startProgram(), stop);
         return stop.status;
     }
+    // Runs the program until its script is used up; returns the screen it then waits on.
+    std::string screenWhenTheScriptEnds() {
+        try {
+            startProgram();
+        } catch (const test::ScriptExhausted& e) {
+            return e.screen;
+        } catch (const test::StopCalled&) {
+        }
+        return "";
+    }
     static void put(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
@@ -95,6 +105,85 @@ TEST_F(MainLoop, StartsShowsTheBarAndLeavesOnAltXWithoutQuestions) {
     EXPECT_NE(visits[0].desktop.find("░"), std::string::npos) << "the desktop was drawn";
     EXPECT_TRUE(fs::exists("extrd.dat"));
     EXPECT_FALSE(fs::exists("CAS.RUL")) << "nothing changed, nothing written";
+}
+
+TEST_F(MainLoop, AltWithCyrillicLettersIsNoHotkeyAndAltChQuits) {
+    // Alt-н (173), Alt-ы (235), Alt-ш (232), Alt-я and Alt-ё (239, 241): plain letters, no screen.
+    console.bytes("\x1bн");
+    console.bytes("\x1bы");
+    console.bytes("\x1bш");
+    console.bytes("\x1bя");
+    console.bytes("\x1bё");
+    console.key(VirtualKey::f2, modAlt);  // still running: Alt-F2 opens the operations
+    console.bytes("\x1bч");               // the Russian layout's Alt-X
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::operations);
+}
+
+TEST_F(MainLoop, AQuickClickOnATitleIsNotLost) {
+    // Press and release of a click in one read (a fast click, tmux), at the desktop and after Esc.
+    console.bytes("\x1b[<0;18;1M\x1b[<0;18;1m");  // Пpавила
+    console.key(VirtualKey::enter);                 // its first item: the accounts
+    console.key(VirtualKey::esc);
+    console.bytes("\x1b[<0;7;1M\x1b[<0;7;1m");  // Документы
+    console.key(VirtualKey::enter);             // the operations
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].screen, ScreenId::accounts);
+    EXPECT_EQ(visits[1].screen, ScreenId::operations);
+}
+
+TEST_F(MainLoop, EscAndAKeyInOneBurstBothArriveInAPullDown) {
+    console.pause(2000);  // past the start-up About box, so each key comes when the menus wait
+    console.key(VirtualKey::f10);
+    console.pause(50);
+    console.bytes("\x1b\x1b[B");  // Esc closes the pull-down; Down then goes to the desktop
+    console.pause(200);
+    console.key(VirtualKey::f10);
+    console.key(VirtualKey::enter);  // still on the first item: the operations
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].screen, ScreenId::operations);
+}
+
+TEST_F(MainLoop, F1AndF3SayTheyAreNotReadyYet) {
+    // Each way in: the key, or its word on the status line (after Esc closed the first message).
+    struct Case {
+        const char* what;
+        void (*script)(test::ScriptedConsole&);
+    } cases[] = {
+        {"F1", [](test::ScriptedConsole& c) { c.key(VirtualKey::f1); }},
+        {"F3", [](test::ScriptedConsole& c) { c.key(VirtualKey::f3); }},
+        {"F1-помощь", [](test::ScriptedConsole& c) { c.click(5, 50); }},
+        {"F3-калькулятоp", [](test::ScriptedConsole& c) { c.click(20, 50); }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.script(console);
+        const std::string shown = screenWhenTheScriptEnds();
+        EXPECT_NE(shown.find("49| Эта функция еще не готова"), std::string::npos) << c.what << shown;
+        EXPECT_NE(shown.find("50| Нажмите Esc"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(MainLoop, AnUnusableExtrdDatStopsWithItsMessageShownUntilAKey) {
+    fs::create_directory("extrd.dat");  // can be neither opened nor created as a file
+    const std::string shown = screenWhenTheScriptEnds();
+    EXPECT_NE(shown.find("\n 1|I/O error: EXTRD.DAT "), std::string::npos) << shown;
+    EXPECT_FALSE(console.closed) << "still shown, waiting";
+
+    TearDown();
+    SetUp();
+    fs::create_directory("extrd.dat");
+    console.pause(100);
+    console.text("q");
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(console.closed);
+    EXPECT_EQ(capture.terminal, "I/O error: EXTRD.DAT\n") << "written again after the screen is gone";
 }
 
 TEST_F(MainLoop, TitleHotkeysArrowsAndF10) {

@@ -56,7 +56,8 @@ inline constexpr uint8_t modCtrl = 2;
 inline constexpr uint8_t modShift = 4;
 
 struct ConsoleEvent {
-    enum class Kind : uint8_t { none, key, mouse, resize };
+    // hangUp: the terminal went away (its input ended); nothing more will come.
+    enum class Kind : uint8_t { none, key, mouse, resize, hangUp };
     Kind kind = Kind::none;
     // key: the CP866 character (0 for keys without one), the virtual key, the modifiers held
     uint8_t ch = 0;
@@ -78,8 +79,12 @@ class Console {
     virtual void setCursorVisible(bool visible) = 0;
     // Makes what was written visible; called once after each refresh pass.
     virtual void flush() = 0;
-    // Waits up to timeoutMs for one event; false when none came.
+    // Waits up to timeoutMs (without limit when negative) for one event; false when none came
+    // or the wait was cut short by wake().
     virtual bool pollEvent(ConsoleEvent* event, int timeoutMs) = 0;
+    // Ends a pollEvent that waits, or the next one, early. Any thread may call it, and a signal
+    // handler too.
+    virtual void wake() {}
     // Gives the terminal back as it was found; called once, after the last pass.
     virtual void close() {}
 };

@@ -6,6 +6,7 @@
 #include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/code_page.h"
@@ -36,6 +38,15 @@ const char emergencyReset[] = "\x1b[?1006l\x1b[?1002l\x1b[?25h\x1b[0m\x1b[?1049l
 termios savedTermios;
 std::atomic<bool> termiosSaved{false};
 std::atomic<bool> consoleActive{false};
+// Wakes the driver's poll: from the program's threads and from the signal handlers.
+std::atomic<int> wakeFd{-1};
+
+void wakeDriver() {
+    const int fd = wakeFd.load();
+    if (fd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+}
 
 void writeRaw(const char* s, std::size_t n) {
     while (n > 0) {
@@ -58,6 +69,7 @@ void onTerminate(int sig) {
     // The driver thread sees the request, shows the last screen, gives the terminal back and ends.
     screen.stopStatus.store(128 + sig);
     screen.stopRequested.store(true);
+    wakeDriver();
 }
 
 void onCrash(int sig) {
@@ -98,6 +110,23 @@ bool CursesConsole::open(std::string* error) {
                  "; Kvelano needs at least 80 columns and 25 rows";
         return false;
     }
+    // A terminal that cannot place the cursor would show the screens as a scroll of garbage.
+    {
+        int status = 0;
+        if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+            *error = "cannot set up the terminal (is TERM right?)";
+            return false;
+        }
+        const char* cup = tigetstr("cup");
+        const bool addressable = cup && cup != reinterpret_cast<char*>(-1) && *cup != 0;
+        const char* term = std::getenv("TERM");
+        const std::string name = term && *term ? term : "unknown";
+        del_curterm(cur_term);
+        if (!addressable) {
+            *error = "the terminal " + name + " cannot place the cursor; Kvelano needs one that can";
+            return false;
+        }
+    }
     if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) termiosSaved.store(true);
     std::setlocale(LC_ALL, "");
     // Ask an xterm-like terminal for 80x50 before curses measures it; others ignore the request.
@@ -135,6 +164,7 @@ bool CursesConsole::open(std::string* error) {
     refresh();
     std::fflush(stdout);
     writeRaw(mouseOn, sizeof mouseOn - 1);
+    if (wakeFd.load() < 0) wakeFd.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     open_ = true;
     consoleActive.store(true);
     return true;
@@ -213,26 +243,53 @@ void CursesConsole::flush() {
 }
 
 bool CursesConsole::pollEvent(ConsoleEvent* event, int timeoutMs) {
-    if (events_.empty() && open_) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int wait =
-            decoder_.pending() ? (timeoutMs < escapeDelayMs ? escapeDelayMs : timeoutMs) : timeoutMs;
-        const int ready = ::poll(&p, 1, wait < 0 ? 0 : wait);
+    if (events_.empty() && open_ && !hungUp_) {
+        // An unfinished escape sequence is decided when no byte came for the escape delay.
+        int wait = timeoutMs;
+        const uint64_t now = clock().monotonicMs();
+        if (decoder_.pending()) {
+            const int left = escapeDeadline_ > now ? int(escapeDeadline_ - now) : 0;
+            if (wait < 0 || wait > left) wait = left;
+        }
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}};
+        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, wait);
         std::vector<ConsoleEvent> out;
-        if (ready > 0 && (p.revents & POLLIN)) {
+        if (ready > 0 && p[1].fd >= 0 && (p[1].revents & POLLIN)) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t n = ::read(p[1].fd, &count, sizeof count);
+        }
+        if (ready < 0 && errno != EINTR) {
+            hungUp_ = true;
+        } else if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+            // The end of the input (a read of nothing, EIO, a hang-up without data) is the
+            // terminal going away, with or without a SIGHUP.
             char buf[256];
             const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n > 0) decoder_.feed(buf, std::size_t(n), &out);
-        } else if (ready == 0 && decoder_.pending()) {
+            if (n > 0) {
+                decoder_.feed(buf, std::size_t(n), &out);
+                if (decoder_.pending()) escapeDeadline_ = clock().monotonicMs() + escapeDelayMs;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                hungUp_ = true;
+            }
+        } else if (decoder_.pending() && clock().monotonicMs() >= escapeDeadline_) {
             decoder_.timeout(&out);  // the escape delay ran out: a lone ESC is Esc
         }
         for (const auto& e : out)
             events_.push_back(e);
+        if (hungUp_) {
+            ConsoleEvent e;
+            e.kind = ConsoleEvent::Kind::hangUp;
+            events_.push_back(e);
+        }
     }
     if (events_.empty()) return false;
     *event = events_.front();
     events_.pop_front();
     return true;
+}
+
+void CursesConsole::wake() {
+    wakeDriver();
 }
 
 void CursesConsole::close() {

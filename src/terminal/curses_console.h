@@ -3,6 +3,7 @@
 // Every call into curses happens on the terminal driver's thread, after open().
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -26,6 +27,7 @@ class CursesConsole final : public Console {
     void setCursorVisible(bool visible) override;
     void flush() override;
     bool pollEvent(ConsoleEvent* event, int timeoutMs) override;
+    void wake() override;
     void close() override;
 
   private:
@@ -39,6 +41,8 @@ class CursesConsole final : public Console {
     bool pairKnown_[256] = {};
     KeyDecoder decoder_;
     std::deque<ConsoleEvent> events_;
+    uint64_t escapeDeadline_ = 0;  // when an unfinished escape sequence is decided as it stands
+    bool hungUp_ = false;
     int cursorRow_ = 0, cursorColumn_ = 0;
 };
 

@@ -1,7 +1,6 @@
 // The input side of the terminal layer.
 #include "terminal/input.h"
 
-#include <chrono>
 
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"
@@ -18,9 +17,11 @@ void resetTerminalInput() {
     input.mouseColumn.store(0);
     input.mouseRow.store(0);
     input.mouseButtons.store(0);
+    input.pressLatch.store(0);
     input.snapshotColumn = input.snapshotRow = 0;
     input.snapshotButtons = 0;
     input.mouseEnabled = input.pulldownOpen = input.menuTracking = input.mouseRowChanged = false;
+    input.keyEndedWait = false;
     input.clickedTopWord = Str();
     input.lastDragRow = 0;
 }
@@ -75,6 +76,8 @@ MappedKey mapKeyEvent(const ConsoleEvent& e) {
         case VirtualKey::f12:
             return MappedKey{};
         case VirtualKey::none:
+            // ч is where X is on a Russian keyboard: Alt with it quits as the status line says.
+            if (alt && (e.ch == 0xE7 || e.ch == 0x97)) return MappedKey{false, keyAltX, true};
             break;
         default: {
             const int n = int(e.vk) - int(VirtualKey::f1);  // f1..f10
@@ -87,6 +90,14 @@ MappedKey mapKeyEvent(const ConsoleEvent& e) {
 
 bool acceptConsoleEvent(const ConsoleEvent& e) {
     if (e.kind == ConsoleEvent::Kind::mouse) {
+        const uint8_t pressed = uint8_t(e.buttons & ~input.mouseButtons.load(std::memory_order_relaxed) & 3);
+        if (pressed != 0) {
+            const uint32_t at = uint32_t((e.column + 1) & 0xFFF) << 8 | uint32_t((e.row + 1) & 0xFFF) << 20;
+            uint32_t old = input.pressLatch.load(std::memory_order_relaxed);
+            while (!input.pressLatch.compare_exchange_weak(old, (old & 3) | pressed | at,
+                                                           std::memory_order_release, std::memory_order_relaxed)) {
+            }
+        }
         input.mouseColumn.store(e.column + 1, std::memory_order_relaxed);
         input.mouseRow.store(e.row + 1, std::memory_order_relaxed);
         input.mouseButtons.store(e.buttons, std::memory_order_relaxed);
@@ -95,6 +106,7 @@ bool acceptConsoleEvent(const ConsoleEvent& e) {
     }
     if (e.kind != ConsoleEvent::Kind::key) return true;
     if (input.mailbox.load(std::memory_order_acquire) & mailboxAvailable) return false;
+    if (input.pressLatch.load(std::memory_order_acquire) != 0) return false;
     // Terminals report the modifiers only with a key, so the flags follow each key's report.
     input.altDown.store(e.modifiers & modAlt, std::memory_order_relaxed);
     input.ctrlDown.store(e.modifiers & modCtrl, std::memory_order_relaxed);
@@ -107,7 +119,22 @@ bool acceptConsoleEvent(const ConsoleEvent& e) {
     return true;
 }
 
+namespace {
+
+// A reader of keys alone does not look at the mouse: a press it finds unseen is let go, so the
+// keys behind it come on.
+void keysOnly() {
+    if (input.pressLatch.load(std::memory_order_acquire) == 0) return;
+    input.pressLatch.store(0, std::memory_order_release);
+    if (screen.driver) screen.driver->keyTaken();
+}
+
+}  // namespace
+
 bool keyPressed() {
+    // A waiting key needs no pause; the pause paces the loops that poll for one.
+    if (input.mailbox.load(std::memory_order_acquire) & mailboxAvailable) return true;
+    keysOnly();
     delayMs(5);
     return input.mailbox.load(std::memory_order_acquire) & mailboxAvailable;
 }
@@ -118,12 +145,15 @@ void waitForInput(uint32_t seen) {
         delayMs(5);
         return;
     }
-    // A real terminal: block instead of polling, so an idle program costs next to nothing. The
-    // time-out only bounds the sleep; every event wakes it at once.
-    std::unique_lock<std::mutex> lock(input.generationMutex);
-    input.generationChanged.wait_for(lock, std::chrono::milliseconds(250), [seen] {
-        return input.generation.load(std::memory_order_acquire) != seen;
-    });
+    // A real terminal: block until the driver announces an event, without a timer, so an idle
+    // program costs nothing. Starting to wait sends what was drawn.
+    screen.driver->programWaits();
+    {
+        std::unique_lock<std::mutex> lock(input.generationMutex);
+        input.generationChanged.wait(
+            lock, [seen] { return input.generation.load(std::memory_order_acquire) != seen; });
+    }
+    screen.driver->programWorks();
 }
 
 uint8_t readKey() {
@@ -136,8 +166,10 @@ uint8_t readKey() {
                 return 0;
             }
             input.mailbox.store(0, std::memory_order_release);
+            if (screen.driver) screen.driver->keyTaken();
             return uint8_t(box & 0xFF);
         }
+        keysOnly();
         waitForInput(seen);
     }
 }
@@ -179,33 +211,62 @@ Str topLineWord(int column, int row) {
 
 namespace {
 
-void takeSnapshot() {
+// The mouse as it is now. Taking the latch as well makes a press that came (and perhaps went)
+// since the last look count as down, once, at the place of the press.
+void takeSnapshot(bool takeLatch) {
     input.snapshotColumn = input.mouseColumn.load(std::memory_order_relaxed);
     input.snapshotRow = input.mouseRow.load(std::memory_order_relaxed);
     input.snapshotButtons = input.mouseButtons.load(std::memory_order_relaxed);
+    if (!takeLatch) return;
+    const uint32_t latch = input.pressLatch.exchange(0, std::memory_order_acquire);
+    const uint8_t pressed = uint8_t(latch & 3);
+    if (pressed == 0) return;
+    if (screen.driver) screen.driver->keyTaken();  // keys typed after the click may follow
+    if ((input.snapshotButtons & pressed) != pressed) {
+        input.snapshotColumn = int((latch >> 8) & 0xFFF);
+        input.snapshotRow = int(latch >> 20);
+    }
+    input.snapshotButtons |= pressed;
+}
+
+bool keyWaiting() {
+    return input.mailbox.load(std::memory_order_acquire) & mailboxAvailable;
+}
+
+bool unseenPress() {
+    return input.pressLatch.load(std::memory_order_acquire) != 0;
 }
 
 }  // namespace
 
 void waitKeyOrMouse() {
     input.mouseRowChanged = false;
+    input.keyEndedWait = true;  // until the mouse ends it
+    // The waits block until the driver announces an event, so the key is seen at once.
     if (!input.mouseEnabled) {
         for (;;) {
             const uint32_t seen = input.generation.load(std::memory_order_acquire);
-            if (keyPressed()) return;
+            if (keyWaiting()) return;
             waitForInput(seen);
         }
     }
-    takeSnapshot();
-    uint8_t startButtons = input.snapshotButtons;
+    // A button held from a click already reported is no new click; a press nobody has seen
+    // yet is one, held or not.
+    takeSnapshot(false);
+    uint8_t startButtons = unseenPress() ? 0 : input.snapshotButtons;
     if (startButtons != 0) {
         delayMs(150);
-        takeSnapshot();
-        startButtons = input.snapshotButtons;
+        takeSnapshot(false);
+        startButtons = unseenPress() ? 0 : input.snapshotButtons;
     }
     for (;;) {
         const uint32_t seen = input.generation.load(std::memory_order_acquire);
-        if (keyPressed()) return;
+        if (keyWaiting()) {
+            input.keyEndedWait = true;
+            return;
+        }
+        takeSnapshot(true);  // after the key check, so a press taken here is always acted on
+        input.keyEndedWait = false;
         const uint8_t buttons = input.snapshotButtons;
         if (input.snapshotRow == 1) {
             if (buttons != 0) {
@@ -239,7 +300,6 @@ void waitKeyOrMouse() {
             }
         }
         waitForInput(seen);
-        takeSnapshot();
     }
 }
 

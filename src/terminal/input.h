@@ -20,6 +20,10 @@ struct InputState {
     std::atomic<bool> altDown{false}, ctrlDown{false}, shiftDown{false};
     std::atomic<int> mouseColumn{0}, mouseRow{0};  // 1-based
     std::atomic<uint8_t> mouseButtons{0};
+    // Presses not yet seen by the toolkit's snapshot, so that a click whose release arrives in
+    // the same read is not lost: the buttons pressed in bits 0-1, the column of the press in
+    // bits 8-19 and its row in bits 20-31 (1-based).
+    std::atomic<uint32_t> pressLatch{0};
     // Counts every key and mouse event taken in, so waits can sleep until something happens.
     std::atomic<uint32_t> generation{0};
     std::mutex generationMutex;
@@ -33,6 +37,7 @@ struct InputState {
     bool pulldownOpen = false;  // a pull-down of the main menu is shown
     bool menuTracking = false;  // a vertical menu waits for a choice
     bool mouseRowChanged = false;
+    bool keyEndedWait = false;  // waitKeyOrMouse returned for a key, not for the mouse
     Str clickedTopWord;
     int lastDragRow = 0;
 };
@@ -54,7 +59,8 @@ struct MappedKey {
 MappedKey mapKeyEvent(const ConsoleEvent& event);
 
 // Driver side: takes one console event into the input state. Returns false for a key while the
-// mailbox is full (the caller keeps the event and offers it again).
+// mailbox is full, or while a press the program has not looked at yet came before it (the
+// caller keeps the event and offers it again), so a click and the keys after it keep their order.
 bool acceptConsoleEvent(const ConsoleEvent& event);
 
 bool keyPressed();

@@ -39,6 +39,9 @@ TEST_F(Input, SequencesOfXtermTmuxAndTheLinuxConsole) {
          "\x1b[15;3~\x1b[17;3~\x1b[18;3~\x1b[19;3~\x1b[20;3~\x1b[21;3~",
          {236, 237, 238, 239, 240, 241}},
         {"Alt through the ESC prefix", "\x1b\x1b[[A\x1b\x1b[20~", {232, 240}},
+        {"Esc then a key in one burst", "\x1b\x1b[B\x1b\x1bOA\x1b\x1b[5~", {27, 208, 27, 200, 27, 201}},
+        {"Esc twice, Esc then Enter", "\x1b\x1b\x1b\r", {27, 27, 27, 13}},
+        {"Esc then a mouse report", "\x1b\x1b[<0;3;4Mz", {27, 'z'}},
         {"Alt-X", "\x1bx\x1bX", {173, 173}},
         {"x alone", "xX", {'x', 'X'}},
         {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA", {200, 208, 205, 203, 200}},
@@ -157,10 +160,12 @@ TEST_F(Input, ClickElsewhereAndMenuDrags) {
     EXPECT_FALSE(input.mouseRowChanged);
     EXPECT_EQ(input.snapshotButtons, 0);
 
-    // Outside the menus, a press held from before is not a new click; the next press is.
+    // Outside the menus, a press already reported and still held is not a new click; the next
+    // press is.
     input.pulldownOpen = input.menuTracking = false;
     console.mouse(40, 20, 1);
-    delayMs(10);
+    waitKeyOrMouse();
+    EXPECT_EQ(input.snapshotColumn, 40);
     console.pause(200);
     console.mouse(40, 20, 0);
     console.pause(50);
@@ -168,6 +173,35 @@ TEST_F(Input, ClickElsewhereAndMenuDrags) {
     waitKeyOrMouse();
     EXPECT_EQ(input.snapshotColumn, 41);
     EXPECT_EQ(input.snapshotButtons, 1);
+}
+
+TEST_F(Input, APressReleasedInTheSameReadIsSeenOnce) {
+    input.mouseEnabled = true;
+    // Press and release in one burst: the driver takes both before the program looks.
+    console.bytes("\x1b[<0;30;10M\x1b[<0;30;10m");
+    delayMs(5);
+    EXPECT_EQ(input.mouseButtons.load(), 0);
+    waitKeyOrMouse();
+    EXPECT_FALSE(input.keyEndedWait);
+    EXPECT_EQ(input.snapshotButtons, 1);
+    EXPECT_EQ(input.snapshotColumn, 30);
+    EXPECT_EQ(input.snapshotRow, 10);
+    // Seen once: the next wait ends only for the key typed after it, which waited its turn.
+    console.text("k");
+    waitKeyOrMouse();
+    EXPECT_TRUE(input.keyEndedWait);
+    EXPECT_EQ(readKey(), 'k');
+
+    // A key typed right after a click comes after it, not before.
+    console.bytes("\x1b[<0;5;6M\x1b[<0;5;6mq");
+    delayMs(5);
+    EXPECT_EQ(input.mailbox.load() & mailboxAvailable, 0u) << "the key waits behind the click";
+    waitKeyOrMouse();
+    EXPECT_FALSE(input.keyEndedWait);
+    EXPECT_EQ(input.snapshotColumn, 5);
+    waitKeyOrMouse();
+    EXPECT_TRUE(input.keyEndedWait);
+    EXPECT_EQ(readKey(), 'q');
 }
 
 TEST_F(Input, ARunOutScriptFailsTheTestInsteadOfHanging) {

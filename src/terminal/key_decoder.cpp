@@ -214,10 +214,22 @@ int KeyDecoder::decodeEscape(std::size_t at, bool final, uint8_t extraModifiers,
         return loneEscape();  // not a sequence we know: the rest follows as characters
     }
     if (second == esc && extraModifiers == 0) {
-        // ESC before a whole sequence: that key with Alt (how the Linux console gives Alt-F1).
-        const int inner = decodeEscape(at + 1, final, modAlt, out);
-        return inner == 0 ? 0 : inner + 1;
+        // ESC before a function key's whole sequence is that key with Alt (how rxvt and the
+        // Linux console send Alt-F1..F10). Before anything else it is an Esc of its own that
+        // came in one burst with what follows: Esc then Down, Esc then Esc.
+        std::vector<ConsoleEvent> inner;
+        const uint8_t buttons = buttons_;
+        const int used = decodeEscape(at + 1, final, modAlt, &inner);
+        buttons_ = buttons;  // a mouse report in there is decoded again, on its own
+        if (used == 0) return 0;
+        if (used > 1 && inner.size() == 1 && inner[0].kind == ConsoleEvent::Kind::key &&
+            inner[0].vk >= VirtualKey::f1 && inner[0].vk <= VirtualKey::f10) {
+            out->push_back(inner[0]);
+            return used + 1;
+        }
+        return loneEscape();
     }
+    if (second == '\r' || second == '\n') return loneEscape();  // Alt-Enter means nothing here
     // ESC before a character: Alt with that character.
     const int inner = decodeCharacter(at + 1, final, uint8_t(extraModifiers | modAlt), out);
     return inner == 0 ? 0 : inner + 1;

@@ -14,11 +14,13 @@ inline void setTerminalCursor(int x, int y) {
     // Absolute 1-based to 0-based; the driver clamps it to the screen.
     const int row = y - 1 < 0 ? 0 : y - 1, col = x - 1 < 0 ? 0 : x - 1;
     screen.terminalCursor.store(row * 256 + (col > 255 ? 255 : col), std::memory_order_relaxed);
+    screen.changed.store(true, std::memory_order_release);
 }
 
 inline void zeroShown(int x, int y) {
     if (x < 1 || x > screenColumns || y < 1 || y > screen.rowCount) return;
     screen.shownCells[(y - 1) * screenColumns + (x - 1)].store(0, std::memory_order_relaxed);
+    screen.changed.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -39,11 +41,13 @@ void resetScreen(int rows) {
     screen.cursorVisible.store(true);
     screen.stopRequested.store(false);
     screen.stopStatus.store(0);
+    screen.changed.store(false);
 }
 
 void putScreenCell(int x, int y, ScreenCell cell) {
     if (x < 1 || x > screenColumns || y < 1 || y > screen.rowCount) return;
     screen.screenCells[(y - 1) * screenColumns + (x - 1)].store(cell, std::memory_order_relaxed);
+    screen.changed.store(true, std::memory_order_release);
 }
 
 ScreenCell screenCellAt(int x, int y) {
@@ -140,9 +144,11 @@ void setTextBackground(int colour) {
 
 void showCursor() {
     screen.cursorVisible.store(true, std::memory_order_relaxed);
+    screen.changed.store(true, std::memory_order_release);
 }
 void hideCursor() {
     screen.cursorVisible.store(false, std::memory_order_relaxed);
+    screen.changed.store(true, std::memory_order_release);
 }
 
 uint8_t screenCharAt(int x, int y) {
@@ -163,16 +169,20 @@ void delayMs(int ms) {
         screen.driver->idle(ms);
         return;
     }
+    // A pause is a wait: what was drawn before it is shown during it.
+    if (screen.driver) screen.driver->programWaits();
     clock().sleepMs(uint32_t(ms));
+    if (screen.driver) screen.driver->programWorks();
 }
 
 void soundOn(int) {}
 void soundOff() {}
 
-void requestStop(int status) {
+void requestStop(int status, StrView message) {
     screen.stopStatus.store(status);
     screen.stopRequested.store(true);
     if (screen.driver) screen.driver->finish();  // returns only when no driver thread ends us
+    if (message.len > 0) terminalWrite(message + cp866("\n"));
     endProgram(status);
 }
 

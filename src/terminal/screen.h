@@ -33,6 +33,9 @@ struct ScreenState {
     std::atomic<int> terminalCursor{0};
     std::atomic<bool> cursorVisible{true};
 
+    // Set by every change of the grid or the cursor, cleared by the refresh pass.
+    std::atomic<bool> changed{false};
+
     std::atomic<bool> stopRequested{false};
     std::atomic<int> stopStatus{0};
 
@@ -74,7 +77,9 @@ void delayMs(int ms);
 void soundOn(int hz);
 void soundOff();
 
-// Shows the last screen and ends the program with status (0 for the orderly stop).
-[[noreturn]] void requestStop(int status = 0);
+// Shows the last screen and ends the program with status (0 for the orderly stop). A message
+// is written once more to the terminal's error output after the screen is given back, so that
+// it outlives the program's screen.
+[[noreturn]] void requestStop(int status = 0, StrView message = StrView());
 
 }  // namespace kvl

@@ -1,6 +1,7 @@
 // The refresh pass and the input turn, threaded or inline.
 #include "terminal/terminal_driver.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "runtime/host.h"
@@ -21,6 +22,7 @@ TerminalDriver::TerminalDriver(Console& console, Mode mode) : console_(console),
 TerminalDriver::~TerminalDriver() {
     if (thread_.joinable()) {
         finishing_.store(true);
+        console_.wake();
         thread_.join();
     }
     if (screen.driver == this) screen.driver = nullptr;
@@ -35,6 +37,8 @@ void TerminalDriver::start() {
 }
 
 void TerminalDriver::refreshPass() {
+    // Cleared first: a cell drawn during the pass marks the grid changed again.
+    screen.changed.store(false);
     const int rows = screen.rowCount;
     bool any = false;
     ScreenCell line[screenColumns];
@@ -74,33 +78,49 @@ void TerminalDriver::refreshPass() {
     ++stats_.passes;
 }
 
-void TerminalDriver::inputTurn(int timeoutMs) {
-    const uint64_t now = clock().monotonicMs();
-    // The modifiers of a key hold while it waits in the mailbox and lapse only after it is taken,
-    // so a key typed while the program is busy keeps its Alt.
-    const bool mailboxFull = input.mailbox.load(std::memory_order_acquire) & mailboxAvailable;
-    if (mailboxFull) {
-        lastKeyMs_ = now;
+void TerminalDriver::deliverPending() {
+    while (!pending_.empty()) {
+        if (!acceptConsoleEvent(pending_.front())) {
+            // The mailbox is full. Say so before looking again, so that a key taken meanwhile
+            // wakes the thread (keyTaken) and is never missed.
+            keyHeld_.store(true);
+            if (!acceptConsoleEvent(pending_.front())) return;
+        }
+        keyHeld_.store(false);
+        if (pending_.front().kind == ConsoleEvent::Kind::key) lastKeyMs_ = clock().monotonicMs();
+        pending_.pop_front();
     }
-    if (!holding_) {
-        ConsoleEvent e;
-        if (!console_.pollEvent(&e, timeoutMs)) {
-            if (!mailboxFull && now - lastKeyMs_ > modifierHoldMs) {
-                input.altDown.store(false, std::memory_order_relaxed);
-                input.ctrlDown.store(false, std::memory_order_relaxed);
-                input.shiftDown.store(false, std::memory_order_relaxed);
-            }
+}
+
+void TerminalDriver::inputTurn(int timeoutMs) {
+    deliverPending();
+    // The terminal keeps what does not fit here until the program catches up.
+    constexpr std::size_t pendingLimit = 256;
+    bool any = false;
+    ConsoleEvent e;
+    while (pending_.size() < pendingLimit && console_.pollEvent(&e, any ? 0 : timeoutMs)) {
+        any = true;
+        if (e.kind == ConsoleEvent::Kind::hangUp) {
+            // The terminal is gone without a signal: stop as on SIGHUP.
+            pending_.clear();
+            if (mode_ == Mode::inlined) requestStop(128 + SIGHUP);
+            screen.stopStatus.store(128 + SIGHUP);
+            screen.stopRequested.store(true);
             return;
         }
-        held_ = e;
-        holding_ = true;
+        pending_.push_back(e);
     }
-    // A key waits in the console until the mailbox is empty; nothing else is read meanwhile.
-    if (acceptConsoleEvent(held_)) {
-        if (held_.kind == ConsoleEvent::Kind::key) lastKeyMs_ = now;
-        holding_ = false;
-    } else if (mode_ == Mode::threaded && timeoutMs > 0) {
-        clock().sleepMs(uint32_t(timeoutMs));
+    if (pending_.size() >= pendingLimit && !any && mode_ == Mode::threaded) clock().sleepMs(5);
+    deliverPending();
+    // Terminals send no key releases: a modifier counts as released a while after its key was
+    // taken, so a key typed while the program is busy keeps its Alt.
+    const uint64_t now = clock().monotonicMs();
+    if (input.mailbox.load(std::memory_order_acquire) & mailboxAvailable) {
+        lastKeyMs_ = now;
+    } else if (now - lastKeyMs_ > modifierHoldMs) {
+        input.altDown.store(false, std::memory_order_relaxed);
+        input.ctrlDown.store(false, std::memory_order_relaxed);
+        input.shiftDown.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -119,24 +139,63 @@ void TerminalDriver::idle(int ms) {
     }
 }
 
+void TerminalDriver::programWaits() {
+    if (mode_ != Mode::threaded) return;
+    programWaiting_.store(true);
+    if (screen.changed.load() && !refreshWanted_.exchange(true)) console_.wake();
+}
+
+void TerminalDriver::programWorks() {
+    if (mode_ != Mode::threaded) return;
+    programWaiting_.store(false);
+    if (sleeping_.load()) console_.wake();  // back to the tick
+}
+
+void TerminalDriver::keyTaken() {
+    if (mode_ == Mode::threaded && keyHeld_.load()) console_.wake();
+}
+
+int TerminalDriver::sleepLimit(uint64_t lastRefresh) {
+    const uint64_t now = clock().monotonicMs();
+    int64_t limit = -1;
+    auto atMost = [&limit](int64_t ms) {
+        if (ms < 0) ms = 0;
+        if (limit < 0 || ms < limit) limit = ms;
+    };
+    if (!programWaiting_.load()) atMost(int64_t(lastRefresh + refreshIntervalMs) - int64_t(now));
+    if (input.altDown.load(std::memory_order_relaxed) || input.ctrlDown.load(std::memory_order_relaxed) ||
+        input.shiftDown.load(std::memory_order_relaxed))
+        atMost(int64_t(lastKeyMs_ + modifierHoldMs + 1) - int64_t(now));
+    return int(limit);
+}
+
 void TerminalDriver::threadLoop() {
     uint64_t lastRefresh = clock().monotonicMs();
     for (;;) {
         // Read the stop before the pass, so the pass shows the screen drawn before the stop.
         const bool stopping = screen.stopRequested.load() || finishing_.load();
         const uint64_t now = clock().monotonicMs();
-        if (stopping || now - lastRefresh >= refreshIntervalMs) {
+        const bool wanted = refreshWanted_.exchange(false);
+        if (stopping || wanted || (screen.changed.load() && now - lastRefresh >= refreshIntervalMs)) {
             refreshPass();
             lastRefresh = now;
         }
         if (stopping) break;
-        // Input wakes the poll at once; otherwise sleep until the next pass is due.
-        const uint64_t since = clock().monotonicMs() - lastRefresh;
-        inputTurn(since >= refreshIntervalMs ? 0 : int(refreshIntervalMs - since));
+        int limit = sleepLimit(lastRefresh);
+        if (limit < 0) {
+            // Sleeping untimed: say so first, then look once more, so that the program starting
+            // to work, or a stop, is never slept through.
+            sleeping_.store(true);
+            if (!programWaiting_.load() || refreshWanted_.load() || screen.stopRequested.load() ||
+                finishing_.load())
+                limit = 0;
+        }
+        inputTurn(limit);
+        sleeping_.store(false);
     }
     console_.close();
-    // A stop the program did not ask for itself (a termination signal) ends the process here;
-    // otherwise requestStop, which is waiting for this thread, ends it.
+    // A stop the program did not ask for itself (a termination signal, a hang-up) ends the
+    // process here; otherwise requestStop, which is waiting for this thread, ends it.
     for (int i = 0; i < 20 && !finishing_.load(); ++i)
         clock().sleepMs(5);
     if (!finishing_.load()) std::_Exit(screen.stopStatus.load());
@@ -147,6 +206,7 @@ void TerminalDriver::finish() {
     finished_ = true;
     if (mode_ == Mode::threaded) {
         finishing_.store(true);
+        console_.wake();
         if (thread_.joinable()) {
             if (thread_.get_id() == std::this_thread::get_id()) {
                 thread_.detach();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <thread>
 
 #include "terminal/console.h"
@@ -33,21 +34,38 @@ class TerminalDriver {
 
     // One refresh pass over the grid.
     void refreshPass();
-    // One input turn: takes at most one event, waiting up to timeoutMs for it.
+    // One input turn: waits up to timeoutMs (without limit when negative) for events, takes in
+    // every one the console has ready, and hands them on in order; a key waits while the
+    // mailbox is full, and what came after it waits behind it.
     void inputTurn(int timeoutMs);
+
+    // The program's side, from the main thread. It starts waiting (for input or a pause): a
+    // changed grid is sent at once. It works again: what it draws is sent on a tick until it
+    // waits again. With nothing changed and the program waiting, the driver sleeps untimed.
+    void programWaits();
+    void programWorks();
+    // The program emptied the mailbox: a key held back can follow at once.
+    void keyTaken();
 
     const RefreshStats& stats() const { return stats_; }
 
   private:
     void threadLoop();
+    // How long the thread may sleep in the console: until the next tick while the program
+    // works, until the modifiers lapse, otherwise without limit (negative).
+    int sleepLimit(uint64_t lastRefresh);
+    void deliverPending();
 
     Console& console_;
     Mode mode_;
     std::thread thread_;
     std::atomic<bool> finishing_{false};
     bool finished_ = false;
-    ConsoleEvent held_;  // a key that waits for the mailbox to empty
-    bool holding_ = false;
+    std::deque<ConsoleEvent> pending_;  // taken from the console, not yet handed on
+    std::atomic<bool> programWaiting_{false};
+    std::atomic<bool> refreshWanted_{false};
+    std::atomic<bool> sleeping_{false};  // the thread sleeps without limit
+    std::atomic<bool> keyHeld_{false};   // a key waits for the mailbox
     int lastCursor_ = -1;
     int lastVisible_ = -1;
     uint64_t lastKeyMs_ = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -29,24 +31,41 @@ class LockedConsole final : public Console {
     void setCursorVisible(bool) override {}
     void flush() override {}
     bool pollEvent(ConsoleEvent* e, int timeoutMs) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++polls_;
+        auto ready = [this] { return !queue_.empty() || woken_; };
+        if (timeoutMs < 0) {
+            arrived_.wait(lock, ready);
+        } else {
+            arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        }
+        woken_ = false;
+        if (queue_.empty()) return false;
+        *e = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+    void wake() override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!queue_.empty()) {
-                *e = queue_.front();
-                queue_.pop_front();
-                return true;
-            }
+            woken_ = true;
         }
-        clock().sleepMs(uint32_t(timeoutMs > 0 ? timeoutMs : 1));
-        return false;
+        arrived_.notify_all();
+    }
+    int polls() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return polls_;
     }
     void close() override {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
     }
     void push(const ConsoleEvent& e) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(e);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(e);
+        }
+        arrived_.notify_all();
     }
     ScreenCell shownAt(int x, int y) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -59,6 +78,9 @@ class LockedConsole final : public Console {
 
   private:
     std::mutex mutex_;
+    std::condition_variable arrived_;
+    bool woken_ = false;
+    int polls_ = 0;
     std::deque<ConsoleEvent> queue_;
     ScreenCell shown_[25 * 80] = {};
     bool closed_ = false;
@@ -99,6 +121,29 @@ TEST(ThreadedDriver, KeysGridAndStop) {
         EXPECT_EQ(cellChar(console.shownAt(1, 1)), 0xAA);  // к
         EXPECT_EQ(cellChar(console.shownAt(5, 1)), 0xE6);  // ц
     }
+}
+
+TEST(ThreadedDriver, AWaitShowsTheScreenAtOnceAndAnIdleWaitHasNoTimer) {
+    resetHost();
+    resetTerminalInput();
+    LockedConsole console;
+    TerminalDriver driver(console, TerminalDriver::Mode::threaded);
+    driver.start();
+    console.push(charKey('a'));
+    EXPECT_EQ(getKey(), 'a');
+    putScreenCell(3, 2, makeCell('z', 7));
+    // The program waits 300 ms for the next key: the cell is sent when the wait starts, and the
+    // driver sleeps in the console until the key, with no tick in between.
+    const int before = console.polls();
+    std::thread typist([&console] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        console.push(charKey('b'));
+    });
+    EXPECT_EQ(getKey(), 'b');
+    typist.join();
+    EXPECT_EQ(cellChar(console.shownAt(3, 2)), 'z');
+    EXPECT_LE(console.polls() - before, 6) << "a 20 ms tick would poll about 15 times";
+    driver.finish();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The fatal-stop screen.
 #include "ui/fatal_stop.h"
 
+#include "terminal/input.h"
 #include "terminal/screen.h"
 
 namespace kvl {
@@ -12,7 +13,13 @@ void fatalStop(StrView text, int status) {
     showCursor();
     writeString(text);
     clearToLineEnd();
-    requestStop(status);
+    if (text.len > 0) {
+        // Giving the terminal back wipes the screen, so the text stays until a key: one typed
+        // before the stop does not count. It is written to the error output once more after.
+        if (input.mailbox.load() & mailboxAvailable) getKey();
+        getKey();
+    }
+    requestStop(status, text);
 }
 
 namespace {

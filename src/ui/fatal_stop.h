@@ -7,7 +7,9 @@
 namespace kvl {
 
 // Clears the whole screen in the current colours, shows text at the top-left and stops the
-// program with status (non-zero for an error; 0 where the stop is the user's own choice).
+// program with status (non-zero for an error; 0 where the stop is the user's own choice). A
+// text stays on the screen until a key and is written to the error output after the terminal
+// is given back; the empty text of the orderly exit ends at once.
 [[noreturn]] void fatalStop(StrView text, int status = exitFatal);
 
 // Makes fatalStop the runtime's stop, so checkIo and the like end through this screen.

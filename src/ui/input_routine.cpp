@@ -32,8 +32,8 @@ void readInput() {
     s.clickOnStatusRow = false;
     s.altSequence = Str();
 
-    const bool keyWaiting = input.mailbox.load() & mailboxAvailable;
-    if (!keyWaiting) {
+    // The wait's own reason counts: a key that came in after a click waits its turn.
+    if (!input.keyEndedWait) {
         if (input.snapshotButtons != 0) {
             s.clickColumn = input.snapshotColumn;
             s.clickRow = input.snapshotRow;
@@ -56,15 +56,19 @@ void readInput() {
         }
         if (!keyPressed()) continue;
         uint8_t key = readKey();
+        bool extended = false;
         if (key == 0 && keyPressed()) {
             const uint8_t second = readKey();
             key = second < 128 ? uint8_t(second + 128) : second;
+            extended = true;
         }
         s.lastKey = key;
         s.altAtKey = altDown();
         s.ctrlAtKey = ctrlDown();
         s.shiftAtKey = shiftDown();
-        if (!s.altAtKey || (key >= keyAltF1 && key <= 242) || key == keyAltX) {
+        // Only the extended keys are the Alt hotkeys: a Cyrillic letter shares their codes
+        // (н is 173, ш..ё are 232..241) and, typed with Alt, is held back like any letter.
+        if (!s.altAtKey || (extended && ((key >= keyAltF1 && key <= 242) || key == keyAltX))) {
             s.altSequence = Str();
             return;
         }

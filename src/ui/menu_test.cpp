@@ -319,8 +319,8 @@ TEST_F(MenuTest, TheHighlightFollowsADrag) {
     for (const auto& c : cases) {
         input.pulldownOpen = true;
         input.clickedTopWord = Str();
-        console.mouse(30, 1, 1);
-        delayMs(10);
+        console.mouse(18, 1, 1);
+        waitKeyOrMouse();  // the bar's own wait sees the press that opens the pull-down
         // Each report of a held button costs the menu a 150 ms pause.
         for (auto [x, y] : {std::pair{12, 7}, std::pair{40, 30}, std::pair{12, 8}}) {
             console.pause(200);

@@ -40,6 +40,48 @@ TEST_F(Toolkit, AltWithALetterIsHeldBackAndActsAsTheLetter) {
     EXPECT_TRUE(uiInput.altAtKey);
 }
 
+TEST_F(Toolkit, AltWithCyrillicLettersAtTheHotkeyCodesIsTheLetter) {
+    // н and ш..ё share their CP866 codes with Alt-X and Alt-F1..F10; typed with Alt (the ESC
+    // prefix of the terminal) they are still the plain letters.
+    struct Case {
+        const char* letter;
+        KeyCode code;
+    } cases[] = {
+        {"н", 0xAD}, {"ш", 0xE8}, {"щ", 0xE9}, {"ъ", 0xEA}, {"ы", 0xEB}, {"ь", 0xEC},
+        {"э", 0xED}, {"ю", 0xEE}, {"я", 0xEF}, {"Ё", 0xF0}, {"ё", 0xF1},
+    };
+    for (const auto& c : cases) {
+        console.bytes(std::string("\x1b") + c.letter);
+        readInput();
+        EXPECT_EQ(uiInput.lastKey, c.code) << c.letter;
+        EXPECT_FALSE(uiInput.altAtKey) << c.letter;
+    }
+    // The hotkeys themselves, and ч/Ч (the X key of a Russian layout) as Alt-X.
+    struct Hotkey {
+        std::string bytes;
+        KeyCode code;
+    } hotkeys[] = {{"\x1bx", keyAltX}, {"\x1bч", keyAltX}, {"\x1bЧ", keyAltX},
+                   {"\x1b[1;3P", keyAltF1}, {"\x1b[21;3~", keyAltF10}};
+    for (const auto& h : hotkeys) {
+        console.bytes(h.bytes);
+        readInput();
+        EXPECT_EQ(uiInput.lastKey, h.code) << h.bytes;
+        EXPECT_TRUE(uiInput.altAtKey) << h.bytes;
+    }
+    console.text("ч");  // without Alt it is the letter
+    readInput();
+    EXPECT_EQ(uiInput.lastKey, 0xE7);
+}
+
+TEST_F(Toolkit, EscAndAKeyInOneBurstCloseTheMessageAndGoOn) {
+    console.bytes("\x1b\x1b[B");
+    showMessage(cp866("Сообщение"));
+    EXPECT_EQ(uiInput.lastKey, keyEsc);
+    readInput();
+    EXPECT_EQ(uiInput.lastKey, keyDown);
+    EXPECT_FALSE(uiInput.altAtKey);
+}
+
 TEST_F(Toolkit, ClicksOnTheStatusRowGiveTheirWord) {
     showStatus(cp866(" \\F\\1-помощь \\E\\s\\c-выход"));
     EXPECT_EQ(screenCellAt(2, 50), makeCell('F', uint8_t(paletteColour(6) * 16 + paletteColour(5))));
@@ -164,10 +206,14 @@ TEST_F(Toolkit, QuestionBoxFrameAndRestore) {
 TEST_F(Toolkit, CheckIoShowsTheMessageThenTheStopScreen) {
     screen.textAttr = 0x07;
     console.key(VirtualKey::esc);
+    console.pause(50);
+    console.text("q");  // the stop screen waits for a key
     KVL_EXPECT_STOP(showMessageThenStop(cp866("DISK I/O ERROR 7 (5) ")), stop);
     EXPECT_NE(stop.status, 0);
     EXPECT_TRUE(console.closed);
     EXPECT_EQ(console.row(1).substr(0, 21), "DISK I/O ERROR 7 (5) ");
+    // Once the terminal is given back, the text is written again where it outlives the screen.
+    EXPECT_EQ(capture.terminal, "DISK I/O ERROR 7 (5) \n");
 }
 
 TEST_F(Toolkit, BeepIsASilentPause) {

@@ -1,6 +1,8 @@
 // Help and calculator entry points.
 #include "ui/toolkit_hooks.h"
 
+#include "ui/messages.h"
+
 namespace kvl {
 
 ToolkitHooks toolkit;
@@ -16,6 +18,10 @@ void callHelp(StrView key) {
 
 void callCalculator() {
     if (toolkit.calculator) toolkit.calculator();
+}
+
+void showNotReady() {
+    showMessage(cp866(" Эта функция еще не готова"));
 }
 
 }  // namespace kvl

@@ -18,5 +18,7 @@ void resetToolkitHooks();
 // Until the help system and the calculator are installed these do nothing.
 void callHelp(StrView key);
 void callCalculator();
+// The message of a function not built yet: " Эта функция еще не готова".
+void showNotReady();
 
 }  // namespace kvl

@@ -15,14 +15,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_program ARGS...: runs kvelano with ARGS in $work inside a pane of $COLS x $ROWS (80x50);
-# after it ends the pane shows "[exit N]" and the terminal modes that were left behind.
+# start_program ARGS...: runs kvelano with ARGS in $work inside a pane of $COLS x $ROWS (80x50),
+# after $RUN_PREFIX (a command such as "setsid -w " or "TERM=dumb ") when set; after it ends the
+# pane shows "[exit N]" and the terminal modes that were left behind.
 start_program() {
     # Each run gets a server of its own, so a stopping one never races the next.
     runs=$((runs + 1))
     sock="$base-$runs"
     tmux -L "$sock" -u new-session -d -x "${COLS:-80}" -y "${ROWS:-50}" -c "$work" \
-        "$KVL_BIN $*; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
+        "${RUN_PREFIX:-}$KVL_BIN $*; echo \"[exit \$?]\"; stty -a | tr ' ;' '\n\n' | grep -E '^-?(icanon|echo)\$' | tr '\n' ' '; echo; sleep 30"
 }
 # start_make_run: the README's run command in the repository, on a company folder in $work.
 start_make_run() {

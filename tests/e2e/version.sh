@@ -6,3 +6,8 @@ stop_tmux
 start_program --bogus
 wait_for "[exit 2]" || exit 1
 screen | grep -qF "Usage: kvelano" || { echo "no usage on a bad argument"; screen; exit 1; }
+stop_tmux
+# A stray argument after --version is a usage error like any other.
+out="$("$KVL_BIN" --version extra 2>&1)"; status=$?
+[ $status -eq 2 ] || { echo "--version extra: exit $status"; exit 1; }
+echo "$out" | grep -qF "Usage: kvelano" || { echo "--version extra: no usage: $out"; exit 1; }
