@@ -174,6 +174,10 @@ TEST_F(BatchOpening, TheWorkingDateFollowsTheMonthLoaded) {
 
 TEST_F(InteractiveOpening, ADamagedBookStopsTheStartWithTheBatchMessage) {
     for (const Damage& d : damages) {
+        if (&d != damages) {  // a stop ends the terminal: every start needs a fresh one
+            TearDown();
+            SetUp();
+        }
         // The message a batch view gives for this file, taken with the plain host hooks.
         const HostHooks toolkitHooks = host;
         capture.install();
@@ -184,14 +188,14 @@ TEST_F(InteractiveOpening, ADamagedBookStopsTheStartWithTheBatchMessage) {
         host = toolkitHooks;
         ASSERT_NE(expected, "") << d.file;
         resetBooks();
-        console.key(VirtualKey::enter);  // the stop screen may wait for a key
+        console.pause(3000);             // past the About box: the books are read
+        console.key(VirtualKey::enter);  // the stop screen waits for a key
         KVL_EXPECT_STOP(startProgram(), stop);
         EXPECT_EQ(stop.status, 1) << d.file;
         refresh();
         const std::string screen = console.dump();
         EXPECT_NE(screen.find(expected.substr(1)), std::string::npos) << d.file << "\n" << screen;
         EXPECT_EQ(get(d.file), d.bytes) << d.file << " must stay as it was";
-        std::filesystem::remove(d.file);
     }
 }
 

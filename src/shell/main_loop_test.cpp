@@ -294,11 +294,18 @@ TEST_F(MainLoop, ASaveThatFailsAtExitGoesBackToTheMenuWithTheChangeKept) {
         markRulesChanged();
         if (visits.size() == 1) io.faults = armed;
     };
+    bool first = true;
     for (IoFaults fault : {IoFaults{.failWrite = 1}, IoFaults{.failClose = 1}, IoFaults{.failSync = 1},
                            IoFaults{.failRename = 1}}) {
-        visits.clear();
-        resetMainLoop();
-        screenEntries[int(ScreenId::operations)] = [] { record(ScreenId::operations); };
+        if (!first) {  // a stop ends the terminal: every start needs a fresh one
+            TearDown();
+            SetUp();
+            insideScreen = [] {
+                markRulesChanged();
+                if (visits.size() == 1) io.faults = armed;
+            };
+        }
+        first = false;
         armed = fault;
         console.key(VirtualKey::f2, modAlt);
         console.bytes("\x1bx");
@@ -314,8 +321,6 @@ TEST_F(MainLoop, ASaveThatFailsAtExitGoesBackToTheMenuWithTheChangeKept) {
         EXPECT_EQ(visits.size(), 2u) << "the program went on after the failed save";
         EXPECT_TRUE(fs::exists("CAS.RUL"));
         EXPECT_FALSE(rules.rulesModified);
-        fs::remove("CAS.RUL");
-        fs::remove("CAS.BAK");
     }
 }
 
