@@ -284,20 +284,20 @@ enum class SpoolerDestination { unknown, ready, none };
 SpoolerDestination spoolerDestination() {
     const std::string lpstat = findProgram({"lpstat"});
     if (lpstat.empty()) return SpoolerDestination::unknown;
-    std::string answer;
-    if (!askProgram(lpstat, {"-d"}, &answer)) return SpoolerDestination::none;
+    std::string byDefault;
+    if (!askProgram(lpstat, {"-d"}, &byDefault)) return SpoolerDestination::none;
     constexpr std::string_view defaultPrefix = "system default destination: ";
     std::string_view destination;
-    for (std::string_view line : linesOf(answer))
+    for (std::string_view line : linesOf(byDefault))
         if (line.substr(0, defaultPrefix.size()) == defaultPrefix)
             destination = line.substr(defaultPrefix.size());
     // An instance (name/instance) is a set of options on its queue.
     destination = destination.substr(0, destination.find_first_of("/ \t\r"));
     if (destination.empty()) return SpoolerDestination::none;
 
-    answer.clear();
-    if (!askProgram(lpstat, {"-a"}, &answer)) return SpoolerDestination::none;
-    for (std::string_view line : linesOf(answer)) {
+    std::string accepting;
+    if (!askProgram(lpstat, {"-a"}, &accepting)) return SpoolerDestination::none;
+    for (std::string_view line : linesOf(accepting)) {
         const std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos || line.substr(0, blank) != destination) continue;
         if (line.substr(blank + 1, 10) == "accepting ") return SpoolerDestination::ready;
