@@ -18,6 +18,12 @@ void swapRows(RowMajor m, int a, int b, int fromColumn) {
         std::swap(ra[c], rb[c]);
 }
 
+// A pivot must be a number of at least the zero bound in magnitude: an infinite or NaN one would
+// only spread NaN through the result instead of saying that the matrix cannot be used.
+bool usablePivot(double v) {
+    return std::isfinite(v) && std::fabs(v) >= pivotZero;
+}
+
 // The first row among from..rows-1 with the greatest magnitude in column c; a zero entry (or NaN)
 // is never chosen, and `from` stands when none is larger than zero.
 int largestPivotRow(RowMajor m, int from, int c) {
@@ -80,7 +86,7 @@ bool luSolve(RowMajor m, double* y, double* x) {
             swapRows(m, j, p, 0);
             std::swap(y[j], y[p]);
         }
-        if (std::fabs(m.at(j, j)) < pivotZero) return false;
+        if (!usablePivot(m.at(j, j))) return false;
 
         const double g = 1 / m.at(j, j);
         for (int r = j + 1; r < n; ++r)
@@ -121,7 +127,7 @@ bool gaussJordanInvert(RowMajor a) {
     const int width = a.cols;
     for (int i = 0; i < n; ++i) {
         int j = i;
-        while (j < n && !(std::fabs(a.at(j, i)) >= pivotZero))
+        while (j < n && !usablePivot(a.at(j, i)))
             ++j;
         if (j == n) return false;
         if (j != i) swapRows(a, i, j, 0);
@@ -152,7 +158,7 @@ double eliminationDeterminant(RowMajor m) {
     for (int i = 0; i < n; ++i) {
         const int p = largestPivotRow(m, i, i);
         const double e = m.at(p, i);
-        if (std::fabs(e) < pivotZero) return 0;
+        if (!usablePivot(e)) return 0;
         if (p != i) {
             value = -value;
             swapRows(m, i, p, i);

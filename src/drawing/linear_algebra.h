@@ -17,6 +17,7 @@ struct RowMajor {
 };
 
 // An entry below this magnitude is zero wherever a pivot is judged; the bound itself is usable.
+// An infinite or NaN entry is no pivot either.
 inline constexpr double pivotZero = 1e-50;
 
 // Solves m·x = y for the n x n matrix m by Crout's LU decomposition with row pivoting, the forward

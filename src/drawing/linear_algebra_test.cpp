@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -219,7 +220,16 @@ TEST(LinearAlgebra, PivotsBelowTheZeroBoundAreSingularAndTheBoundItselfIsUsable)
     const struct {
         double entry;
         bool usable;
-    } cases[] = {{1e-50, true}, {-1e-50, true}, {9.9e-51, false}, {-9.9e-51, false}, {0, false}};
+    } cases[] = {{1e-50, true},
+                 {-1e-50, true},
+                 {9.9e-51, false},
+                 {-9.9e-51, false},
+                 {0, false},
+                 {1e308, true},
+                 // Not a number is no pivot, in all three alike.
+                 {std::numeric_limits<double>::quiet_NaN(), false},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {-std::numeric_limits<double>::infinity(), false}};
     for (const auto& c : cases) {
         double m = c.entry, y = 1, x = 42;
         EXPECT_EQ(luSolve(RowMajor{&m, 1, 1}, &y, &x), c.usable) << c.entry;

@@ -12,6 +12,12 @@ namespace kvl {
 
 namespace {
 
+// LSOLVE and INVERTM do nothing for a size that rounds below 1, however far below; only the
+// sizes they would compute with are checked against the array limit. NaN is no size below 1.
+bool belowOne(double n) {
+    return n < 0.5;
+}
+
 bool matrixSize(double n, int* size) {
     if (!std::isfinite(n) || !(std::fabs(n) < maxMatrixSize + 0.5)) return false;
     *size = int(roundHalfAway(n));
@@ -35,9 +41,9 @@ RunFault storeWord(FormArray& to, StrView word) {
 }  // namespace
 
 RunFault solveLinear(const FormArray& a, const FormArray& b, FormArray& c, double nValue) {
+    if (belowOne(nValue)) return RunFault::none;
     int n = 0;
     if (!matrixSize(nValue, &n)) return RunFault::arrayIndexTooLarge;
-    if (n < 1) return RunFault::none;
 
     const std::size_t nn = std::size_t(n) * std::size_t(n);
     std::vector<double> block(nn + 2 * std::size_t(n));
@@ -52,9 +58,9 @@ RunFault solveLinear(const FormArray& a, const FormArray& b, FormArray& c, doubl
 }
 
 RunFault invertMatrix(const FormArray& a, FormArray& b, double nValue) {
+    if (belowOne(nValue)) return RunFault::none;
     int n = 0;
     if (!matrixSize(nValue, &n)) return RunFault::arrayIndexTooLarge;
-    if (n < 1) return RunFault::none;
 
     // The augmented matrix: A on the left, the identity on the right.
     std::vector<double> block(std::size_t(n) * std::size_t(n) * 2);

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kvl {
 namespace {
@@ -85,6 +86,40 @@ TEST(MatrixOps, SingularMatricesGiveFailureInElementOneOnly) {
     EXPECT_EQ(textAt(x, 1), "failure");
 }
 
+TEST(MatrixOps, AMatrixWithoutAFinitePivotIsSingularInAllThree) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<double> a;
+    } const cases[] = {
+        {"[NaN]", 1, {nan}},
+        {"[inf]", 1, {inf}},
+        {"[-inf]", 1, {-inf}},
+        // The infinity spreads into the second column's pivot.
+        {"inf above 2", 2, {inf, 1, 2, 4}},
+        {"NaN below 1", 2, {1, 1, nan, 1}},
+    };
+    for (const auto& c : cases) {
+        FormArray a, b, x, inv;
+        for (std::size_t i = 0; i < c.a.size(); ++i)
+            ASSERT_TRUE(a.setNumber(int64_t(i) + 1, c.a[i]));
+        put(b, {1, 1});
+        put(x, {7, 8});
+        put(inv, {7, 8});
+        ASSERT_EQ(solveLinear(a, b, x, c.n), RunFault::none) << c.name;
+        ASSERT_EQ(invertMatrix(a, inv, c.n), RunFault::none) << c.name;
+        EXPECT_EQ(textAt(x, 1), "failure") << c.name;
+        EXPECT_EQ(textAt(inv, 1), "failure") << c.name;
+        EXPECT_EQ(x.number(2), 8) << c.name;
+        EXPECT_EQ(inv.number(2), 8) << c.name;
+        const DeterminantValue d = determinant(a, c.n);
+        EXPECT_FALSE(d.isText) << c.name;
+        EXPECT_EQ(d.number, 0) << c.name;
+    }
+}
+
 TEST(MatrixOps, InversionTakesTheFirstUsablePivotNotTheLargest) {
     // With 1e-40 on top, row 1 is kept and the huge multiplier cancels the top left to 0 (the
     // largest pivot would give -1). With 1e-60 the rows are exchanged first and the top left is -1.
@@ -128,11 +163,16 @@ TEST(MatrixOps, SizesBelowOneAndTheDeterminantsOfEmptyAndNegativeSizes) {
     FormArray a, b, c;
     put(a, {2, 1, 1, 3});
     put(b, {3, 5});
-    for (double n : {0.0, -2.0, 0.4}) {
-        EXPECT_EQ(solveLinear(a, b, c, n), RunFault::none);
-        EXPECT_EQ(invertMatrix(a, c, n), RunFault::none);
+    put(c, {7, 8});
+    // However far below 1: no size check stops them, nothing is read or stored.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double n : {0.0, -2.0, 0.4, -1000.0, -1000.5, -2000.0, -1e300, -inf}) {
+        EXPECT_EQ(solveLinear(a, b, c, n), RunFault::none) << n;
+        EXPECT_EQ(invertMatrix(a, c, n), RunFault::none) << n;
     }
-    EXPECT_EQ(c.length(), 0);
+    EXPECT_EQ(c.length(), 2);
+    EXPECT_EQ(c.number(1), 7);
+    EXPECT_EQ(c.number(2), 8);
 
     EXPECT_EQ(determinant(a, 0).number, 1);
     // A negative size reads n² elements and gives 1, or "string" for a text among them.
@@ -150,8 +190,10 @@ TEST(MatrixOps, SizesNoArrayCanHoldStopBeforeAnythingIsStored) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double n : {1000.5, -1000.5, 1e6, 1e300, inf, -inf, nan}) {
         FormArray a, b, c;
-        EXPECT_EQ(solveLinear(a, b, c, n), RunFault::arrayIndexTooLarge) << n;
-        EXPECT_EQ(invertMatrix(a, c, n), RunFault::arrayIndexTooLarge) << n;
+        // LSOLVE and INVERTM read nothing below 1; DET reads n² elements for a negative n too.
+        const RunFault solving = n < 1 ? RunFault::none : RunFault::arrayIndexTooLarge;
+        EXPECT_EQ(solveLinear(a, b, c, n), solving) << n;
+        EXPECT_EQ(invertMatrix(a, c, n), solving) << n;
         EXPECT_EQ(determinant(a, n).fault, RunFault::arrayIndexTooLarge) << n;
         EXPECT_EQ(c.length(), 0) << n;
     }

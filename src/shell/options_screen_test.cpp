@@ -288,19 +288,23 @@ TEST_F(OptionsScreenTest, KeepingPrimaryDocumentsReloadsTheCurrentMonth) {
 
 TEST_F(OptionsScreenTest, UserNameDialog) {
     struct Case {
+        const char* old;
         std::vector<const char*> edits;  // each ended by Enter
         const char* stored;
         std::vector<std::string> messages;
     } const cases[] = {
-        {{"ivan"}, "IVAN", {}},
-        {{"Пётр"}, "Пётр", {}},  // only Latin letters are raised
-        {{" "}, "NOSTAMP", {}},
-        {{"iv an", "petr"}, "PETR", {"Имя пользователя не должно содеpжать пpобелы"}},
-        {{"iv·an", "an"}, "AN", {"Имя пользователя не должно содеpжать знак \"·\""}},
+        {"OLD", {"ivan"}, "IVAN", {}},
+        {"OLD", {"Пётр"}, "Пётр", {}},  // only Latin letters are raised
+        {"OLD", {" "}, "NOSTAMP", {}},
+        {"OLD", {"iv an", "petr"}, "PETR", {"Имя пользователя не должно содеpжать пpобелы"}},
+        {"OLD", {"iv·an", "an"}, "AN", {"Имя пользователя не должно содеpжать знак \"·\""}},
+        // A name that fills the field is typed over too, also after a refused one of full length.
+        {"ABCDEFGHIJKL", {"ivan"}, "IVAN", {}},
+        {"OLD", {"abcdef ghijk", "petr"}, "PETR", {"Имя пользователя не должно содеpжать пpобелы"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edits[0]);
-        options.userName = cp866("OLD");
+        options.userName = fromUtf8(c.old);
         capture.messages.clear();
         for (const char* edit : c.edits) {
             console.text(edit);

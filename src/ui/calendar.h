@@ -23,7 +23,8 @@ extern CalendarState calendar;
 
 // Shows month of the working year with the highlight on day 1 (forStart) or the last day.
 // Returns with calendar.calendarDay the day and uiInput.lastKey telling how it ended: Esc for a
-// refusal, anything else for acceptance.
+// refusal, a key with uiInput.altAtKey for the caller to pass on (no day is chosen then),
+// anything else for acceptance.
 void pickDay(int month, bool forStart);
 
 // The weekday of the first of month in year, 1 Monday .. 7 Sunday, on the program's calendar

@@ -130,7 +130,9 @@ void editLine(Str& text, int width, int x, int y, const KeySet& charSet, const K
             setFieldColours(viewOnly);
             drawFieldText(text, width, x, y);
         } else if (isInsertableKey(k)) {
-            if (c < width && charSet.has(k)) {
+            // The replacing first key empties the field before the room check, so that a value
+            // filling the field can be typed over.
+            if (charSet.has(k) && (lineInput.replaceOnFirstKey || c < width)) {
                 if (lineInput.replaceOnFirstKey) {
                     text = Str();
                     c = 0;

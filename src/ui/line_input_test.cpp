@@ -132,6 +132,47 @@ TEST_F(LineInput, IntegerFieldReplacedByTypingOrEditedAfterAMove) {
     EXPECT_EQ(enterInteger(125, 5), 1275);
 }
 
+TEST_F(LineInput, AValueThatFillsItsFieldIsReplacedByTheFirstTypedCharacter) {
+    console.text("7");
+    console.key(VirtualKey::enter);
+    EXPECT_EQ(enterInteger(125, 3), 7);
+    EXPECT_EQ(cells(fieldX, fieldY, 4), "  7.");
+
+    console.text("7");
+    console.key(VirtualKey::enter);
+    uint8_t b = 255;
+    gotoXY(fieldX, fieldY);
+    editByte(b, 3);
+    EXPECT_EQ(b, 7);
+
+    console.text("3");
+    console.key(VirtualKey::enter);
+    EXPECT_EQ(enterReal(12.5, 5, 2), 3);
+
+    // A text field and a question box whose answer fills the width.
+    console.text("ok");
+    console.key(VirtualKey::enter);
+    Str text = cp866("абвгдежзийкл");
+    gotoXY(fieldX, fieldY);
+    editText(text, 12, false, true, text.length());
+    EXPECT_EQ(toUtf8(text), "ok");
+    EXPECT_EQ(cells(fieldX, fieldY, 13), "ok          .");
+
+    console.text("ok");
+    console.key(VirtualKey::enter);
+    ShortString<12> answer = cp866("FILE1234.PRN");
+    askTextDialog(cp866("Имя файла: "), answer, 12);
+    EXPECT_EQ(toUtf8(answer), "ok");
+
+    // Only a character of the field's set replaces; a refused one beeps, keeps the value and ends
+    // the replacing mode, after which the full field takes nothing more.
+    console.text("a7");
+    console.key(VirtualKey::enter);
+    const uint64_t before = clockMs();
+    EXPECT_EQ(enterInteger(125, 3), 125);
+    EXPECT_GE(clockMs() - before, 700u);  // two beeps
+}
+
 TEST_F(LineInput, TypingIntoAFullFieldDropsTheLastCharacter) {
     console.key(VirtualKey::right);
     console.text("9");

@@ -218,7 +218,8 @@ class MenuRun {
         menu.saveOptions();
     }
 
-    // F4 (start) or F5 (end) on the current item; true when the menu ends (the day was refused).
+    // F4 (start) or F5 (end) on the current item; true when the menu ends (the day was refused,
+    // with Esc or an Alt key, which then ends the menu as its own Alt keys do).
     bool periodKey(bool start, bool fromClick) {
         const int m = monthOfChoice();
         if (choice_ < firstMonthItem || m == 0) {
@@ -250,7 +251,9 @@ class MenuRun {
         menu.showPeriodStatus();
         input.menuTracking = true;
         markAllItems();
-        if (uiInput.lastKey == keyEsc) {
+        // Esc refuses the day. An Alt key refuses it too, and the menu leaves with that key for
+        // the main loop to act on (Alt-X ends the program, Alt-F2 opens its screen).
+        if (uiInput.lastKey == keyEsc || uiInput.altAtKey) {
             if (fromClick) {
                 // Nothing was chosen: the period stays as it was, and so do the balance marks.
                 period = before;

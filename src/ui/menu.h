@@ -59,8 +59,9 @@ int drawMenuBar(StrView text, int k, bool highlight);
 // Runs the menu with its frame's top left corner at (x, y), moved so that it fits the screen.
 // choice is the 1-based item, kept between calls (0 for an empty list). On return
 // uiInput.lastKey says how it ended: Enter for a choice, Esc, Left, Right, Backspace, Tab, 0 (a
-// click on the menu bar while a pull-down is open), a key with altAtKey, Del or End with
-// exitOnDelEnd, and F9 in period mode.
+// click on the menu bar while a pull-down is open), a key with altAtKey (also one pressed in the
+// period calendar, which then leaves the period as it was), Del or End with exitOnDelEnd, and F9
+// in period mode.
 void verticalMenu(MenuItems& items, StrView title, int x, int y, int& choice, bool periodMode);
 
 // Draws the items marked in menu.redraw inside box, width characters each, and clears the marks.

@@ -606,6 +606,53 @@ TEST_F(MonthMenu, ARefusedDayLeavesTheMenuAndThePeriod) {
     EXPECT_EQ(uiInput.lastKey, keyF9);
 }
 
+TEST_F(MonthMenu, AnAltKeyInTheCalendarRefusesTheDayAndLeavesTheMenuWithIt) {
+    struct Case {
+        const char* name;
+        bool byClick, first;  // a click on the day area or the key; F4, else F5
+        bool altX;            // else Alt-F2
+    } cases[] = {
+        {"F4, Alt-F2", false, true, false},
+        {"F5, Alt-X", false, false, true},
+        {"click for the start, Alt-X", true, true, true},
+        {"click for the end, Alt-F2", true, false, false},
+    };
+    for (const auto& c : cases) {
+        setPeriod(2, 1, 4, 30);
+        resetRebuildMarks();
+        rebuildMarks.periodStartSnapshotValid = true;
+        int choice = 8;  // March
+        if (c.byClick) {
+            console.click(30, monthRow(c.first ? 1 : 6));  // January before the start; June after it
+        } else {
+            console.key(c.first ? VirtualKey::f4 : VirtualKey::f5);
+        }
+        console.text("15");  // a day typed, then the Alt key instead of Enter
+        if (c.altX)
+            console.bytes("\x1bx");
+        else
+            console.key(VirtualKey::f2, modAlt);
+        run(choice);
+        EXPECT_EQ(uiInput.lastKey, c.altX ? keyAltX : keyAltF2) << c.name;
+        EXPECT_TRUE(uiInput.altAtKey) << c.name;
+        EXPECT_TRUE(console.scriptEmpty()) << c.name;  // the menu waited for no other key
+        EXPECT_EQ(period.periodStartMonth * 100 + period.periodStartDay, 201) << c.name;
+        EXPECT_EQ(period.periodEndMonth * 100 + period.periodEndDay, 430) << c.name;
+        EXPECT_FALSE(rebuildMarks.balanceOutdated) << c.name;
+        EXPECT_EQ(rebuildMarks.outdatedFromMonth, 13) << c.name;
+        EXPECT_TRUE(rebuildMarks.periodStartSnapshotValid) << c.name;
+        // The items shown last are those of the old period.
+        if (c.byClick) {
+            ASSERT_FALSE(rebuilds.empty()) << c.name;
+            EXPECT_EQ(rebuilds.back().startMonth * 100 + rebuilds.back().startDay, 201) << c.name;
+            EXPECT_EQ(rebuilds.back().endMonth * 100 + rebuilds.back().endDay, 430) << c.name;
+        }
+        console.pause(300);
+        while (!console.scriptEmpty())
+            delayMs(5);
+    }
+}
+
 TEST_F(MonthMenu, ClicksOnTheDayAreaSetStartThenEnd) {
     setPeriod(1, 1, 12, 31);
     int choice = 1;

@@ -12,6 +12,8 @@ struct PrintingState {
     FileVar printOut;
     // The file that stands in for the printer; kept for the whole run.
     ShortString<12> replacementFileName = cp866("FILE.PRN");
+    // How long the spooler may take to say whether it has a destination.
+    int spoolerAnswerMs = 5000;
 
     PrintingState() { printOut.name = cp866("PRN"); }
 };
@@ -25,9 +27,11 @@ void resetPrinting();
 bool isPrinterName(StrView name);
 
 // Opens f for writing to the printer: the text goes to the print spooler, lp or lpr found on PATH
-// (absolute folders only) and started without a shell, as UTF-8 with LF line ends. The status is
-// 0, or the error number when no spooler can be started (ENOENT when there is none). Closing f
-// waits for the spooler and fails with EIO unless it ended with status 0.
+// (absolute folders only) and started without a shell, as UTF-8 with LF line ends. Where lpstat
+// is there to ask, the spooler must first name a default destination that accepts requests. The
+// status is 0, or the error number when no spooler can be started (ENOENT when there is none,
+// ENXIO when it has no destination). Closing f waits for the spooler and fails with EIO unless
+// it ended with status 0.
 void openPrinterDevice(FileVar& f);
 
 // Opens printOut to the printer; otherwise the message " Нет связи с пpинтеpом PRN" and false.

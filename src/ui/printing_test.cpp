@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +155,70 @@ TEST_F(Printing, NoSpoolerMeansNoConnectionToThePrinter) {
     dismissMessage();
     EXPECT_FALSE(chooseOutput());
     EXPECT_EQ(messageRow(), " Нет связи с пpинтеpом PRN");
+}
+
+TEST_F(Printing, TheSpoolerMustHaveADestinationBeforeAnythingIsPrinted) {
+    // The stand-in lpstat answers in English only in the C locale, as the real one would not
+    // elsewhere; what it says to -d and -a comes from the case.
+    struct Case {
+        const char* name;
+        const char* byDefault;  // the lines for -d
+        const char* accepting;  // the lines for -a
+        int status;             // its exit status
+        bool opens;
+    } const cases[] = {
+        {"a default that accepts", "system default destination: office",
+         "hall accepting requests since Mon 01 Jan 2024\noffice accepting requests since Mon 01 Jan 2024", 0,
+         true},
+        {"an instance of it", "system default destination: office/duplex",
+         "office accepting requests since Mon 01 Jan 2024", 0, true},
+        {"no default", "no system default destination", "office accepting requests since Mon 01 Jan 2024", 0,
+         false},
+        {"no destinations at all", "no system default destination", "", 1, false},
+        {"a default that refuses jobs", "system default destination: office",
+         "office not accepting requests since Mon 01 Jan 2024 -\n\tRejecting Jobs", 0, false},
+        {"a default named in another line only", "system default destination: office",
+         "officejet accepting requests since Mon 01 Jan 2024", 0, false},
+        {"the scheduler is not running", "", "", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir + "/outputs");
+        fs::remove(dir + "/spooled");
+        copyingSpooler();
+        spooler("lpstat", std::string("[ \"$LC_ALL\" = C ] || exit 9\n") +
+                              "[ \"$1\" = -d ] && printf '%s\\n' '" + c.byDefault +
+                              "'\n[ \"$1\" = -a ] && printf '%s\\n' '" + c.accepting + "'\nexit " +
+                              std::to_string(c.status));
+        pickItem(1);
+        if (!c.opens) dismissMessage();
+        EXPECT_EQ(beginPrintout(), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(printLine(cp866("лист")));
+            endPrintout();
+            EXPECT_EQ(get(dir + "/spooled"), "лист\n");
+        } else {
+            // Refused at the open: the spooler never started, nothing was printed.
+            EXPECT_EQ(messageRow(), " Нет связи с пpинтеpом PRN");
+            EXPECT_FALSE(printing.printOut.isOpen());
+            EXPECT_FALSE(fs::exists(dir + "/outputs"));
+            EXPECT_NE(statusRow(), " Печать...");
+        }
+        EXPECT_EQ(ioResult(), 0);
+        EXPECT_TRUE(console.scriptEmpty());
+    }
+}
+
+TEST_F(Printing, ASpoolerThatDoesNotAnswerCountsAsNoPrinter) {
+    copyingSpooler();
+    spooler("lpstat", "exec /bin/sleep 30");
+    printing.spoolerAnswerMs = 100;
+    dismissMessage();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(openPrinter());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(messageRow(), " Нет связи с пpинтеpом PRN");
+    EXPECT_FALSE(fs::exists(dir + "/outputs"));
 }
 
 TEST_F(Printing, APrinterThatFailsIsReported) {
