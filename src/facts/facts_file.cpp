@@ -231,6 +231,20 @@ void appendFactText(std::string& out, uint32_t j) {
     out.push_back('\n');
 }
 
+// Calls emit with the text of every open fact, in pieces of about 64 KB, while it returns true.
+template <typename Emit>
+bool forEachBlock(Emit emit) {
+    std::string block;
+    for (uint32_t j = 0; j < facts.list.size(); ++j) {
+        if (facts.list[j].open == 0) continue;
+        appendFactText(block, j);
+        if (block.size() < 1 << 16) continue;
+        if (!emit(block)) return false;
+        block.clear();
+    }
+    return block.empty() || emit(block);
+}
+
 bool saveFailed(StrView text, StrView name) {
     showMessageText(text + name);
     return false;
@@ -238,24 +252,24 @@ bool saveFailed(StrView text, StrView name) {
 
 }  // namespace
 
+std::string factsEndText() {
+    std::string text;
+    forEachBlock([&text](const std::string& block) {
+        text += block;
+        return true;
+    });
+    return text;
+}
+
 bool saveFinalFacts(StrView fileName) {
     FileVar f;
     openReplacement(f, fileName, 1, siteSaveFacts);
     if (ioResult() != 0) return saveFailed(cp866("Не могу создать файл "), fileName);
-    std::string block;
-    bool written = true;
-    const auto flush = [&] {
+    const bool written = forEachBlock([&f](const std::string& block) {
         int n = 0;
-        if (!block.empty()) blockWrite(f, block.data(), int(block.size()), &n);
-        if (ioResult() != 0) written = false;
-        block.clear();
-    };
-    for (uint32_t j = 0; j < facts.list.size() && written; ++j) {
-        if (facts.list[j].open == 0) continue;
-        appendFactText(block, j);
-        if (block.size() >= 1 << 16) flush();
-    }
-    if (written) flush();
+        blockWrite(f, block.data(), int(block.size()), &n);
+        return ioResult() == 0;
+    });
     if (!written) {
         abandonReplacement(f);
         return saveFailed(cp866("Ошибка записи в файл "), fileName);

@@ -6,6 +6,7 @@
 // a three-digit exponent (1000 is N=1.00000000000000E+003); it reads back as FACTS.B exactly.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "runtime/short_string.h"
@@ -30,6 +31,9 @@ FactsLoad readFactsText(std::string_view bytes);
 // Every open fact in list order, through the atomic replacement. A failure is a message and
 // leaves an old file as it was; true when the file was put in place.
 bool saveFinalFacts(StrView fileName = factsEndName);
+
+// What saveFinalFacts writes, as one text.
+std::string factsEndText();
 
 // "%14.14E" with the exponent written in three digits.
 Str factNumberText(double x);
