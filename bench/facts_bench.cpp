@@ -41,7 +41,10 @@ void factsStore(benchmark::State& state) {
     state.counters["bytes/fact"] = double(factMemoryBytes()) / double(n);
     resetFacts();
 }
-BENCHMARK(factsStore)->ArgNames({"facts", "indexed"})->Args({1000000, 0})->Args({1000000, 1})
+BENCHMARK(factsStore)
+    ->ArgNames({"facts", "indexed"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 
 class NoVariables : public FactVariables {

@@ -406,12 +406,13 @@ void recordPostingFact(FactDate date, StrView designation, double debit, double 
     };
     appendWith(date, 7, [&](int k) {
         ValueRef v = values[k];
-        if (v.chars.len > 255) v.chars.len = 255;
+        v.chars.len = std::clamp(v.chars.len, 0, 255);
         return v;
     });
 }
 
 void appendFact(FactDate date, const FactValue* values, int count) {
+    if (count <= 0) return;  // a fact has at least one value
     appendWith(date, std::clamp(count, 0, maxFactValues), [&](int k) { return refOf(values[k]); });
 }
 
@@ -465,7 +466,8 @@ void query(QueryKind kind, FactVariables& variables) {
     const bool total = kind == QueryKind::total;
     switch (kind) {
         case QueryKind::search: {
-            uint32_t p = s.overBuffer ? std::max(s.bufferPosition, span.lo) : span.from(std::max(s.position, s.rangeFirst));
+            uint32_t p = s.overBuffer ? std::max(s.bufferPosition, span.lo)
+                                      : span.from(std::max(s.position, s.rangeFirst));
             for (; p < span.hi; ++p) {
                 const uint32_t j = span.factAt(p);
                 if (!m.matches(s.list[j])) continue;
@@ -591,7 +593,8 @@ void sortBuffer(int fieldNumber) {
         const ValueRef &a = x.v, &b = y.v;
         if (a.text != b.text) return !a.text;
         if (a.text) return compareBytes(a.chars, b.chars) < 0;
-        if (std::isnan(a.number) || std::isnan(b.number)) return !std::isnan(a.number) && std::isnan(b.number);
+        if (std::isnan(a.number) || std::isnan(b.number))
+            return !std::isnan(a.number) && std::isnan(b.number);
         return a.number < b.number;
     });
     for (std::size_t i = 0; i < keys.size(); ++i)

@@ -68,9 +68,9 @@ struct FactState {
     // The store, in order of storage; fact j has the sequence number j + 1.
     std::vector<Fact> list;
     std::vector<uint8_t> values;
-    uint32_t loadedCount = 0;     // the facts of FACTS.B, first in the list; cuts never remove them
-    int64_t firstDisorder = -1;   // the first fact dated before the one in front of it, or -1
-    FactIndex index;              // filled only with fastIndex
+    uint32_t loadedCount = 0;    // the facts of FACTS.B, first in the list; cuts never remove them
+    int64_t firstDisorder = -1;  // the first fact dated before the one in front of it, or -1
+    FactIndex index;             // filled only with fastIndex
 
     // The fact under construction or the query description.
     FactSlot slots[maxFactValues];
@@ -163,7 +163,8 @@ int64_t factMemoryBytes();
 
 // --- Inside the facts -------------------------------------------------------------------------
 
-// Appends a fact with these values in this order (the loader's way in); the caller checks count.
+// Appends a fact with these values in this order (the loader's way in); none for no values, at
+// most 32 are taken.
 void appendFact(FactDate date, const FactValue* values, int count);
 // Value k (1..count) of fact j.
 FactValue factValue(uint32_t j, int k);

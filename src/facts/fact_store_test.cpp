@@ -49,78 +49,210 @@ TEST_P(FactStore, QueryCases) {
         std::vector<Item> items;
         bool success;
         int found;
-        int current;  // the current fact, 0-based; -1 none
+        int current;    // the current fact, 0-based; -1 none
         const char* x;  // what variable X holds afterwards
     };
     const auto none = [] {};
     MapVariables* v = &vars;
     const Case cases[] = {
-        {"search finds the first", none, QueryKind::search, {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 0, "10"},
-        {"a second search the next", [v] { runQuery(QueryKind::search, {eq(S("pay")), eq(S("A"))}, *v); },
-         QueryKind::search, {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 2, "30"},
+        {"search finds the first",
+         none,
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         0,
+         "10"},
+        {"a second search the next",
+         [v] {
+             runQuery(QueryKind::search, {eq(S("pay")), eq(S("A"))}, *v);
+         },
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         2,
+         "30"},
         {"news the newest", none, QueryKind::news, {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 3, "40"},
         {"news does not move the search position",
-         [v] { runQuery(QueryKind::news, {eq(S("pay")), eq(S("A"))}, *v); }, QueryKind::search,
-         {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 0, "10"},
-        {"select every match, X from the last", none, QueryKind::select, {eq(S("pay")), any(), out("X")}, true, 5,
-         5, "'x'"},
-        {"total of numbers over a range", [] { rewindRange(3.01, 3.31); }, QueryKind::total,
-         {eq(S("pay")), any(), out("X")}, true, 3, 2, "60"},
-        {"total of texts", [v] { v->values["X"] = S(""); }, QueryKind::total, {eq(S("pay")), out("X")}, true, 5, 5,
+         [v] {
+             runQuery(QueryKind::news, {eq(S("pay")), eq(S("A"))}, *v);
+         },
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         0,
+         "10"},
+        {"select every match, X from the last",
+         none,
+         QueryKind::select,
+         {eq(S("pay")), any(), out("X")},
+         true,
+         5,
+         5,
+         "'x'"},
+        {"total of numbers over a range",
+         [] { rewindRange(3.01, 3.31); },
+         QueryKind::total,
+         {eq(S("pay")), any(), out("X")},
+         true,
+         3,
+         2,
+         "60"},
+        {"total of texts",
+         [v] { v->values["X"] = S(""); },
+         QueryKind::total,
+         {eq(S("pay")), out("X")},
+         true,
+         5,
+         5,
          "'ABAAC'"},
-        {"total of a number and a text", none, QueryKind::total, {eq(S("pay")), any(), out("X")}, true, 5, 5,
+        {"total of a number and a text",
+         none,
+         QueryKind::total,
+         {eq(S("pay")), any(), out("X")},
+         true,
+         5,
+         5,
          "'ошибка total - число + стpока'"},
-        {"a range with years", [] { rewindRange(200603.05, 200604.02); }, QueryKind::search,
-         {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 2, "30"},
-        {"a range from its first date on", [] { rewindRange(4.02, 12.31); }, QueryKind::news,
-         {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 3, "40"},
-        {"a search before the range starts at it", [] {
+        {"a range with years",
+         [] { rewindRange(200603.05, 200604.02); },
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         2,
+         "30"},
+        {"a range from its first date on",
+         [] { rewindRange(4.02, 12.31); },
+         QueryKind::news,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         3,
+         "40"},
+        {"a search before the range starts at it",
+         [] {
              rewindRange(3.05, 4.30);
              facts.position = 0;
          },
-         QueryKind::search, {eq(S("pay")), any(), out("X")}, true, 1, 1, "20"},
-        {"an empty range", [] { rewindRange(5.01, 5.31); }, QueryKind::search, {eq(S("pay"))}, false, 0, -1,
+         QueryKind::search,
+         {eq(S("pay")), any(), out("X")},
+         true,
+         1,
+         1,
+         "20"},
+        {"an empty range",
+         [] { rewindRange(5.01, 5.31); },
+         QueryKind::search,
+         {eq(S("pay"))},
+         false,
+         0,
+         -1,
          "unset"},
-        {"a number does not match a text", none, QueryKind::search, {eq(S("pay")), eq(S("C")), eq(N(0))}, false, 0,
-         -1, "unset"},
-        {"a text does not match a number", none, QueryKind::search, {eq(S("pay")), eq(S("A")), eq(S("10"))}, false,
-         0, -1, "unset"},
-        {"numbers match in single precision", none, QueryKind::search,
-         {eq(S("pay")), any(), eq(N(30.0000001))}, true, 1, 2, "unset"},
-        {"a missing value is NO ELEM", none, QueryKind::search, {eq(S("due")), any(), any(), out("X")}, true, 1, 4,
+        {"a number does not match a text",
+         none,
+         QueryKind::search,
+         {eq(S("pay")), eq(S("C")), eq(N(0))},
+         false,
+         0,
+         -1,
+         "unset"},
+        {"a text does not match a number",
+         none,
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), eq(S("10"))},
+         false,
+         0,
+         -1,
+         "unset"},
+        {"numbers match in single precision",
+         none,
+         QueryKind::search,
+         {eq(S("pay")), any(), eq(N(30.0000001))},
+         true,
+         1,
+         2,
+         "unset"},
+        {"a missing value is NO ELEM",
+         none,
+         QueryKind::search,
+         {eq(S("due")), any(), any(), out("X")},
+         true,
+         1,
+         4,
          "'NO ELEM'"},
         {"the first character of the name", none, QueryKind::select, {eq(S("p"))}, false, 0, -1, "unset"},
-        {"erase hides what it closed", [v] {
+        {"erase hides what it closed",
+         [v] {
              rewindRange(3.01, 3.31);
              runQuery(QueryKind::erase, {eq(S("pay")), eq(S("A"))}, *v);
              rewindFacts();
          },
-         QueryKind::search, {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 3, "40"},
-        {"nerase closes only the newest", [v] { runQuery(QueryKind::nerase, {eq(S("pay")), eq(S("A"))}, *v); },
-         QueryKind::news, {eq(S("pay")), eq(S("A")), out("X")}, true, 1, 2, "30"},
-        {"the buffer: search runs over what was selected", [v] {
+         QueryKind::search,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         3,
+         "40"},
+        {"nerase closes only the newest",
+         [v] {
+             runQuery(QueryKind::nerase, {eq(S("pay")), eq(S("A"))}, *v);
+         },
+         QueryKind::news,
+         {eq(S("pay")), eq(S("A")), out("X")},
+         true,
+         1,
+         2,
+         "30"},
+        {"the buffer: search runs over what was selected",
+         [v] {
              runQuery(QueryKind::select, {eq(S("pay")), eq(S("A"))}, *v);
              rewindBuffer();
              runQuery(QueryKind::search, {eq(S("pay"))}, *v);
          },
-         QueryKind::search, {any(), any(), out("X")}, true, 1, 2, "30"},
-        {"the buffer: news from its end", [v] {
+         QueryKind::search,
+         {any(), any(), out("X")},
+         true,
+         1,
+         2,
+         "30"},
+        {"the buffer: news from its end",
+         [v] {
              runQuery(QueryKind::select, {eq(S("pay")), eq(S("A"))}, *v);
              rewindBuffer();
          },
-         QueryKind::news, {eq(S("pay")), any(), out("X")}, true, 1, 3, "40"},
-        {"the buffer: select narrows it", [v] {
+         QueryKind::news,
+         {eq(S("pay")), any(), out("X")},
+         true,
+         1,
+         3,
+         "40"},
+        {"the buffer: select narrows it",
+         [v] {
              runQuery(QueryKind::select, {eq(S("pay"))}, *v);
              rewindBuffer();
              runQuery(QueryKind::select, {eq(S("pay")), eq(S("A"))}, *v);
          },
-         QueryKind::total, {any(), any(), out("X")}, true, 3, 3, "80"},
-        {"rewind facts leaves the buffer", [v] {
+         QueryKind::total,
+         {any(), any(), out("X")},
+         true,
+         3,
+         3,
+         "80"},
+        {"rewind facts leaves the buffer",
+         [v] {
              runQuery(QueryKind::select, {eq(S("due"))}, *v);
              rewindBuffer();
              rewindFacts();
          },
-         QueryKind::select, {eq(S("pay"))}, true, 5, 5, "unset"},
+         QueryKind::select,
+         {eq(S("pay"))},
+         true,
+         5,
+         5,
+         "unset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +342,8 @@ TEST_P(FactStore, FactBuildingLimitsAndTheFormDate) {
 }
 
 TEST_P(FactStore, PostingFactsTakeTheShapeOfTheBuiltInPrototype) {
-    recordPostingFact(FactDate{2006, 3, 7}, fromUtf8("50"), 120.5, 0, fromUtf8("51"), 300, fromUtf8("Оплата"));
+    recordPostingFact(FactDate{2006, 3, 7}, fromUtf8("50"), 120.5, 0, fromUtf8("51"), 300,
+                      fromUtf8("Оплата"));
     ASSERT_EQ(factCount(), 1);
     ASSERT_EQ(prototypeWordCount(1) + 1, facts.list[0].count);
     runQuery(QueryKind::search,
@@ -287,7 +420,7 @@ TEST_P(FactStore, CutRemovesRebuiltMonthsKeepsLoadedFactsAndReopensClosings) {
     ASSERT_EQ(facts.current, 3);
 
     cutFrom(2006, 3, 1);
-    ASSERT_EQ(factCount(), 3);  // both loaded facts and February's
+    ASSERT_EQ(factCount(), 3);         // both loaded facts and February's
     EXPECT_EQ(facts.list[0].open, 1);  // closed on 3 March: reopened
     EXPECT_EQ(facts.list[1].open, 0);  // closed on 15 February: stays closed
     EXPECT_EQ(facts.list[2].open, 1);
@@ -363,9 +496,7 @@ TEST(FactIndex, GivesTheResultsOfThePlainScan) {
     const char* names[] = {"a", "ab", "b", "ta"};
     const char* texts[] = {"x", "y", "xy", ""};
     const double numbers[] = {0, -0.0, 1, 1.0000000001, 2.5, 2.4999999, 1e30, 1e300, -1e300};
-    const auto randomValue = [&]() {
-        return pick(3) == 0 ? S(texts[pick(4)]) : N(numbers[pick(9)]);
-    };
+    const auto randomValue = [&]() { return pick(3) == 0 ? S(texts[pick(4)]) : N(numbers[pick(9)]); };
     struct Outcome {
         bool success;
         int64_t found, current, selected;
@@ -398,8 +529,9 @@ TEST(FactIndex, GivesTheResultsOfThePlainScan) {
             } else if (what == 10) {
                 rewindFacts();
             } else {
-                const QueryKind kinds[] = {QueryKind::search, QueryKind::search, QueryKind::news, QueryKind::select,
-                                           QueryKind::total, QueryKind::erase, QueryKind::nerase};
+                const QueryKind kinds[] = {QueryKind::search, QueryKind::search, QueryKind::news,
+                                           QueryKind::select, QueryKind::total,  QueryKind::erase,
+                                           QueryKind::nerase};
                 const QueryKind kind = kinds[pick(7)];
                 beginQuery(false);
                 const uint8_t x[2] = {'X', ' '};
@@ -410,7 +542,8 @@ TEST(FactIndex, GivesTheResultsOfThePlainScan) {
                 vars.values.clear();
                 facts.formDate = FactDate{2006, uint8_t(1 + step / 300), 15};
                 query(kind, vars);
-                results[indexed].push_back({facts.success, facts.found, facts.current, selectedCount(), vars["X"]});
+                results[indexed].push_back(
+                    {facts.success, facts.found, facts.current, selectedCount(), vars["X"]});
             }
         }
     }

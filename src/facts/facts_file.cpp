@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

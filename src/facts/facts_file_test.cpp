@@ -51,15 +51,15 @@ TEST_F(FactsFile, FactsEHoldsTheOpenFactsInItsOwnNotation) {
     MapVariables vars;
     runQuery(QueryKind::erase, {eq(S("gone"))}, vars);
     ASSERT_TRUE(saveFinalFacts());
-    EXPECT_EQ(get("FACTS.E"),
-              "7.3.2006\nS=pay\nN=1.00000000000000E+003\nN=-5.00000000000000E-001\nS=" +
-                  utf8ToCp866("  два  ") +
-                  "\n\n"
-                  "31.12.2006\nS=\nN=0.00000000000000E+000\nN=1.23456789125000E+008\n\n");
+    EXPECT_EQ(get("FACTS.E"), "7.3.2006\nS=pay\nN=1.00000000000000E+003\nN=-5.00000000000000E-001\nS=" +
+                                  utf8ToCp866("  два  ") +
+                                  "\n\n"
+                                  "31.12.2006\nS=\nN=0.00000000000000E+000\nN=1.23456789125000E+008\n\n");
     // Read back as FACTS.B it gives the open facts, never cut.
     ASSERT_EQ(std::rename("FACTS.E", "FACTS.B"), 0);
     EXPECT_EQ(loadFacts(), FactsLoad::loaded);
-    EXPECT_EQ(dump(), (std::vector<std::string>{"20060307 'pay' 1000 -0.5 '  два  '", "20061231 '' 0 1.23457e+08"}));
+    EXPECT_EQ(dump(),
+              (std::vector<std::string>{"20060307 'pay' 1000 -0.5 '  два  '", "20061231 '' 0 1.23457e+08"}));
     EXPECT_EQ(facts.loadedCount, 2u);
     cutFrom(2006, 1, 1);
     EXPECT_EQ(factCount(), 2);
@@ -67,7 +67,8 @@ TEST_F(FactsFile, FactsEHoldsTheOpenFactsInItsOwnNotation) {
 
 TEST_F(FactsFile, WhatFactsEHoldsReadsBackByteForByte) {
     const std::string longText(255, 'z');
-    storeValues(2006, 1, 1, {S("n"), N(DBL_MAX), N(-DBL_MAX), N(DBL_MIN), N(4.9406564584124654e-324), N(-0.0)});
+    storeValues(2006, 1, 1,
+                {S("n"), N(DBL_MAX), N(-DBL_MAX), N(DBL_MIN), N(4.9406564584124654e-324), N(-0.0)});
     storeValues(2006, 1, 2, {S("n"), N(INFINITY), N(-INFINITY), N(NAN), N(0.1), N(1.0 / 3), N(-2e-300)});
     storeValues(2006, 2, 28, {FactValue::ofText(Str::fromBytes(longText)), S("N=1"), S("S="), S(""), S(" ")});
     storeValues(12, 1, 31, {N(5)});
@@ -96,7 +97,7 @@ TEST_F(FactsFile, AHandWrittenFactsBReads) {
         "31.12.2005\nS=last\nN=2");
     EXPECT_EQ(loadFacts(), FactsLoad::loaded);
     EXPECT_EQ(dump(), (std::vector<std::string>{"20060305 'pay' 12.5 7 ' text '", "20050101 1000 -0.5 inf",
-                                                 "20051231 'last' 2"}));
+                                                "20051231 'last' 2"}));
     EXPECT_TRUE(capture.messages.empty());
     // Out of date order, a range runs in storage order from the first fact on or after its start
     // to the last on or before its end.

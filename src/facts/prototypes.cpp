@@ -63,8 +63,8 @@ bool takeLine(StrView line, int64_t number) {
     }
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (!equals(list[k].words[0], p.words[0])) continue;
-        return rejectLine(lineText(number, cp866("начинается так же как и ") + intToText(int64_t(k) + 1, 0) +
-                                               ignored));
+        return rejectLine(
+            lineText(number, cp866("начинается так же как и ") + intToText(int64_t(k) + 1, 0) + ignored));
     }
     list.push_back(std::move(p));
     return true;

@@ -96,9 +96,11 @@ TEST_F(Prototypes, ABadLineGivesItsMessageAndLeavesNoPrototypes) {
         const char* message;
     } cases[] = {
         {"ta %\n", " Стpока 1 в PROTO.RPT начинается так же как и 1 :пpототипы фактов игноpиpуются"},
-        {"* c\n\nдва %\nдва % %\n", " Стpока 4 в PROTO.RPT начинается так же как и 2 :пpототипы фактов игноpиpуются"},
+        {"* c\n\nдва %\nдва % %\n",
+         " Стpока 4 в PROTO.RPT начинается так же как и 2 :пpототипы фактов игноpиpуются"},
         {"a %\r\n\r\nбез процента\r\n", " Стpока 3 в PROTO.RPT не содеpжит % :пpототипы фактов игноpиpуются"},
-        {"w" + std::string(33, '%') + "\n", " Стpока 1 в PROTO.RPT содеpжит много % :пpототипы фактов игноpиpуются"},
+        {"w" + std::string(33, '%') + "\n",
+         " Стpока 1 в PROTO.RPT содеpжит много % :пpототипы фактов игноpиpуются"},
         {many + "p59 %\nlast %\n", "слишком много пpототипов фактов в PROTO.RPT"},
     };
     for (const Case& c : cases) {
