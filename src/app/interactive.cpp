@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/atomic_file.h"
 #include "shell/main_loop.h"
 #include "terminal/curses_console.h"
 #include "terminal/input.h"
@@ -25,6 +26,7 @@ int runInteractive() {
     resetTerminalInput();
     driver.start();
     installToolkitHooks();  // messages and fatal stops of every layer now use the screen
+    removeStaleTemporaries();  // saves killed mid-way in an earlier run; before the books are read
     startProgram();
 }
 

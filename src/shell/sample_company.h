@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/short_string.h"
+
 namespace kvl {
 
 // One file of demo/, as the build embedded it (the generated sample_company_embedded.cpp).
@@ -31,6 +33,9 @@ SampleSources embeddedSampleSources();
 // sources are read and checked whole before anything is written. The working directory and the
 // program's state are as before on return. 0 on success; otherwise 1 with the reason in *error.
 int writeSampleCompany(const std::string& dir, std::string* error);
+
+// KVL.LBL, the company label line, replaced atomically; false when the old file is left as it was.
+bool writeCompanyLabel(StrView label);
 int writeSampleCompany(const std::string& dir, const SampleSources& sources, std::string* error);
 
 }  // namespace kvl
