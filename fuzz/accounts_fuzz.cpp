@@ -8,7 +8,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("ACNT.KCH", data, size);
     fuzz::guarded([] {
         if (readAccountsFile() == ChartLoad::failed) return;

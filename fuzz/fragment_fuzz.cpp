@@ -8,7 +8,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("1.RUL", data, size);
     fuzz::guarded([] {
         loadRules();  // the fresh tree: there is no CAS.RUL

@@ -3,6 +3,7 @@
 // skipped), and the bytes of an input laid down as a file of the books.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,32 +42,44 @@ inline void quietHooks() {
     host.endProgram = [](int status) { throw Stopped{status}; };
 }
 
-// Once per process: a fresh folder under the temporary directory, the working directory from
-// then on, removed when the process ends.
-inline void enterFuzzFolder() {
-    static bool entered = false;
-    if (entered) return;
-    entered = true;
+// Once per process: a fresh folder under the temporary directory, removed when the process ends.
+inline const std::string& fuzzFolder() {
+    static std::string folder;
+    if (!folder.empty()) return folder;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/kvl-fuzz-XXXXXX";
-    static std::string folder;
-    if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) std::abort();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern;
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
+    return folder;
 }
 
-// Every call: the folder emptied of what the last input left, the hooks and the I/O state fresh.
-inline void beginInput() {
-    enterFuzzFolder();
-    quietHooks();
-    io.reset();
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
-        std::filesystem::remove_all(entry.path(), ignored);
-}
+// One input's run, in the fuzz folder emptied of what the last input left, with quiet hooks and a
+// fresh I/O state. The working directory goes back when it ends: libFuzzer reads and writes its
+// corpus by the paths it was given, relative ones too.
+class Input {
+  public:
+    Input() : home_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (home_ < 0 || ::chdir(fuzzFolder().c_str()) != 0) std::abort();
+        quietHooks();
+        io.reset();
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+    ~Input() {
+        if (::fchdir(home_) != 0) std::abort();
+        ::close(home_);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+  private:
+    int home_;
+};
 
 inline void putFile(const char* name, const uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen(name, "wb");

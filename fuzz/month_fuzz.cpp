@@ -11,7 +11,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("203111.KOM", data, size);
     period.workingYear = 2031;
     fuzz::guarded([] {

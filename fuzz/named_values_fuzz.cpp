@@ -9,7 +9,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("extrd.dat", data, size);
     fuzz::guarded([&] {
         loadNamedValues();

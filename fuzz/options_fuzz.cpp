@@ -6,7 +6,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("KVL.OPT", data, size);
     fuzz::guarded([] {
         loadOptions();

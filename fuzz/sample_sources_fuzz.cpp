@@ -13,7 +13,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string_view SampleSources::*const sources[] = {&SampleSources::accounts, &SampleSources::rules,
                                                        &SampleSources::operations, &SampleSources::label};

@@ -7,7 +7,7 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::beginInput();
+    const fuzz::Input input;
     fuzz::putFile("KVL.KSV", data, size);
     fuzz::guarded([] { loadState(); });
     resetPeriod();
