@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. `make run` builds and starts the program;
 # `make test` builds and runs every test.
-.PHONY: all build run reset-company test asan-test tsan-test e2e-test deps clean
+.PHONY: all build run reset-company test asan-test tsan-test e2e-test fuzz install deps clean
 
 all: build
 
@@ -38,6 +38,21 @@ tsan-test: deps
 
 e2e-test: build
 	tests/e2e/run build/default/kvelano
+
+# Every fuzz target of fuzz/ for FUZZ_SECONDS each, seeded from the sample company (clang).
+FUZZ_SECONDS ?= 60
+
+fuzz: build
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	fuzz/run build/fuzz build/default/kvelano $(FUZZ_SECONDS)
+
+# The program into $(PREFIX)/bin.
+PREFIX ?= $(HOME)/.local
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin
+	install -m 755 build/default/kvelano $(DESTDIR)$(PREFIX)/bin/kvelano
 
 clean:
 	rm -rf build

@@ -11,6 +11,7 @@
 #include "accounts/chart.h"
 #include "accounts/chart_fixture.h"
 #include "accounts/balance_read.h"
+#include "tests/support/save_faults.h"
 
 namespace kvl {
 namespace {
@@ -307,6 +308,29 @@ TEST_F(AccountsFile, AFailedSaveLeavesTheFilesAndKeepsTheChangePending) {
     EXPECT_TRUE(saveAccounts(true));
     EXPECT_FALSE(chart.changesPending);
     EXPECT_EQ(get("ACNT.BAK"), kch);
+}
+
+// The end-of-period file is saved as atomically as the year file: at a failure of any step the
+// old ACNT.E stays byte for byte, with the message.
+TEST_F(AccountsFile, AFailedEndOfPeriodSaveLeavesTheOldFile) {
+    buildSmallChart();
+    ASSERT_TRUE(saveAccounts(false));
+    const std::string old = get("ACNT.E");
+    const std::vector<std::string> files = listing();
+    for (const test::SaveFault& c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        capture.messages.clear();
+        setOpeningBalance(at("51"), 99);
+        test::injectFault(c);
+        EXPECT_FALSE(saveAccounts(false));
+        EXPECT_TRUE(test::faultReached(c));
+        io.faults = IoFaults();
+        EXPECT_EQ(capture.messages, std::vector<std::string>{"Ошибка записи в файл ACNT.E"});
+        EXPECT_EQ(get("ACNT.E"), old);
+        EXPECT_EQ(listing(), files);
+    }
+    EXPECT_TRUE(saveAccounts(false));
+    EXPECT_NE(get("ACNT.E"), old);
 }
 
 TEST_F(AccountsFile, EndOfPeriodFileHoldsEndMonthValuesByRecord) {

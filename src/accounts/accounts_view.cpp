@@ -17,10 +17,9 @@ std::string textColumn(StrView s) {
     return toUtf8(stripTrailingBlanks(s), true);
 }
 
+// Whole, however large: a damaged file can hold any double.
 std::string amountColumn(double x) {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.2f", x);
-    std::string text(buf, n > 0 ? std::size_t(n) : 0);
+    std::string text = fixedText(x, 2);
     if (text == "-0.00") text = "0.00";
     return text;
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "accounts/accounts_file.h"
 #include "accounts/chart_fixture.h"
 #include "tests/support/captured_output.h"
@@ -43,6 +47,54 @@ TEST_F(AccountsView, PrintsEveryRecordInFileOrder) {
               "1\t60\tП\t-325.75\t0\tПоставщики\t\t\t\t\t\t\t\t\t\n"
               "2\t6001\t\t-325.75\t0\tООО Лес\t\t\t\t\t\t\t\t\t\n");
     EXPECT_TRUE(capture.messages.empty());
+}
+
+// C's own "%.2f": the oracle for amounts of any size (a double has at most 309 digits).
+std::string cFixed(double x) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.2f", x);
+    return text;
+}
+
+// One flipped bit of a stored balance makes it 2.4e160: every digit comes out, and nothing else.
+TEST_F(AccountsView, HugeAmountsArePrintedWhole) {
+    buildSmallChart();
+    const double huge[] = {2.4e160, -1.7976931348623157e308, 1e300};
+    at("51").openingBalance = huge[0];
+    at("6001").openingBalance = huge[1];  // 60 takes it from its subaccount
+    at("0102").parameters[1].openingValue = huge[2];
+    ASSERT_TRUE(saveAccounts(true));
+    resetChart();
+
+    int status = -1;
+    const std::string text = run(&status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::vector<std::string> fields;
+        for (std::size_t f = at;;) {
+            const std::size_t tab = text.find('\t', f);
+            if (tab == std::string::npos || tab > end) {
+                fields.push_back(text.substr(f, end - f));
+                break;
+            }
+            fields.push_back(text.substr(f, tab - f));
+            f = tab + 1;
+        }
+        rows.push_back(fields);
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    for (const auto& row : rows)
+        ASSERT_EQ(row.size(), 15u) << row[0];
+    EXPECT_EQ(rows[5][1], "51");
+    EXPECT_EQ(rows[5][3], cFixed(huge[0]));
+    EXPECT_EQ(rows[6][3], cFixed(huge[1]));
+    EXPECT_EQ(rows[7][3], cFixed(huge[1]));
+    EXPECT_EQ(rows[7][3].size(), 313u);  // 309 digits, the sign, the point and two decimals
+    EXPECT_EQ(rows[4][7], cFixed(huge[2]));
 }
 
 TEST_F(AccountsView, NoFileIsThePlanRootAlone) {

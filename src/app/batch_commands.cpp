@@ -9,12 +9,30 @@
 #include "accounts/accounts_view.h"
 #include "journal/journal_view.h"
 #include "rules/rules_view.h"
+#include "runtime/host.h"
 #include "shell/books_opening.h"
 #include "shell/sample_company.h"
 
 namespace kvl {
 
 namespace {
+
+// Batch commands have no screen, so the pauses that let a person read the status line are skipped;
+// the time they would have taken still passes on the clock, so a wait for a moment ends at once.
+class BatchClock final : public Clock {
+  public:
+    uint64_t monotonicMs() override { return systemClock().monotonicMs() + skippedMs_; }
+    void sleepMs(uint32_t ms) override { skippedMs_ += ms; }
+    CivilTime localNow() override { return systemClock().localNow(); }
+
+  private:
+    uint64_t skippedMs_ = 0;
+};
+
+void enterBatchMode() {
+    static BatchClock batchClock;
+    host.clock = &batchClock;
+}
 
 int noArguments(const char* name, int argc) {
     if (argc == 0) return 0;
@@ -24,11 +42,13 @@ int noArguments(const char* name, int argc) {
 
 int runAccounts(int argc, char**) {
     if (const int bad = noArguments("accounts", argc)) return bad;
+    enterBatchMode();
     return printFromBooks(printAccountsView, stdout);
 }
 
 int runRules(int argc, char**) {
     if (const int bad = noArguments("rules", argc)) return bad;
+    enterBatchMode();
     return printFromBooks(printRulesView, stdout);
 }
 
@@ -48,6 +68,7 @@ int runJournal(int argc, char** argv) {
             return 2;
         }
     }
+    enterBatchMode();
     return printFromBooks([month](std::FILE* out) { return printJournalView(out, month); }, stdout);
 }
 
@@ -56,6 +77,7 @@ int runDemo(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: demo needs one directory (try demo --help)\n");
         return 2;
     }
+    enterBatchMode();
     std::string error;
     if (writeSampleCompany(argv[0], &error) != 0) {
         std::fprintf(stderr, "kvelano: %s\n", error.c_str());

@@ -56,7 +56,7 @@ void appendRow(std::string& line, int month, int64_t n, const Operation& op) {
     line += '\t';
     appendNumber(line, op.documentNumber);
     line += '\t';
-    appendText(line, realToText(op.amount, 1, 2));
+    line += fixedText(op.amount, 2);  // whole: a Str would cut a huge amount at 255 characters
     line += '\t';
     appendText(line, stripTrailingBlanks(op.comment));
     for (const PathElement& e : op.path) {

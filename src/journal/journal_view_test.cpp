@@ -54,6 +54,18 @@ TEST_F(JournalView, ShowsEveryOperationOfTheYearAsTabSeparatedText) {
     EXPECT_TRUE(capture.messages.empty());
 }
 
+// An amount of any size comes out whole, as C's "%.2f" writes it, in its own column.
+TEST_F(JournalView, AHugeAmountIsPrintedWhole) {
+    const double huge = -1.7976931348623157e308;
+    saveMonthOf(5, {operation(1, 0, huge, "x")});
+    char c[400];  // C's own text, as the oracle
+    std::snprintf(c, sizeof c, "%.2f", huge);
+    const std::string expected = c;
+    ASSERT_EQ(expected.size(), 313u);
+    const std::string row = "5\t1\t1\t0\t0\t" + expected + "\tx" + std::string(12, '\t') + "\n";
+    EXPECT_EQ(view(5), std::make_pair(header + row, 0));
+}
+
 TEST_F(JournalView, DamagedFilesGiveTheProgramsMessagesAndStatusOne) {
     Operation stampedInJanuary = operation(2, 0, 1, "");
     options.userName = cp866("Петров");

@@ -7,6 +7,7 @@
 
 #include "rules/rule_texts.h"
 #include "rules/rules_test_fixture.h"
+#include "tests/support/save_faults.h"
 
 namespace kvl {
 namespace {
@@ -314,6 +315,31 @@ TEST_F(RulesFileTest, AFailedSaveLeavesBothFilesAndTheChangeUnsaved) {
     EXPECT_TRUE(saveRules());
     EXPECT_FALSE(rules.rulesModified);
     EXPECT_EQ(get("CAS.BAK"), old);
+}
+
+// A fragment file is replaced atomically too: the old one stays at a failure of any step, and the
+// message names the step.
+TEST_F(RulesFileTest, AFailedFragmentSaveLeavesTheOldFragment) {
+    RuleNode& sale = branch(root(), "Продажа");
+    posting(branch(sale, "наличные"), "50 90");
+    rules.currentNode = &sale;
+    rules.fragmentFileName = cp866("1.RUL");
+    ASSERT_TRUE(saveFragment());
+    const std::string old = get("1.RUL");
+    branch(sale, "безнал");
+    for (const test::SaveFault& c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        capture.messages.clear();
+        test::injectFault(c);
+        EXPECT_FALSE(saveFragment());
+        EXPECT_TRUE(test::faultReached(c));
+        EXPECT_EQ(capture.messages, std::vector<std::string>{ioText(732, c.status)});
+        EXPECT_EQ(get("1.RUL"), old);
+        EXPECT_EQ(listing(), std::vector<std::string>{"1.RUL"});
+    }
+    io.faults = IoFaults();
+    ASSERT_TRUE(saveFragment());
+    EXPECT_NE(get("1.RUL"), old);
 }
 
 TEST_F(RulesFileTest, AFragmentOfAPostingIsOneRecord) {

@@ -1,19 +1,25 @@
 // Atomic replacement of a file: temporary beside the target, fsync, backup refresh, rename.
 #include "runtime/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "runtime/file_names.h"
 
 namespace kvl {
 
 namespace {
+
+constexpr std::string_view temporaryPrefix = ".kvl", temporarySuffix = ".tmp";
 
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
@@ -24,10 +30,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Hidden, so that searches never list a save in progress.
-std::string temporaryName(const std::string& folder) {
-    return folder + "/.kvl" + std::to_string(::getpid()) + "-" + std::to_string(io.tempSerial++) + ".tmp";
-}
 
 // A new file of a unique name in folder, created exclusively; returns its descriptor or -1.
 int createTemporary(const std::string& folder, std::string* path) {
@@ -53,7 +55,7 @@ int writeAll(int fd, const uint8_t* data, std::size_t n) {
 
 // Copies src into a new temporary in folder: for file systems without hard links.
 int copyToTemporary(const std::string& src, const std::string& folder, std::string* copy) {
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = openRegular(src, O_RDONLY);  // an old backup may be anything
     if (in < 0) return errnoOr(EIO);
     const int out = createTemporary(folder, copy);
     if (out < 0) {
@@ -163,6 +165,86 @@ struct BackupRefresh {
 
 }  // namespace
 
+// Hidden, so that searches never list a save in progress.
+std::string temporaryName(const std::string& folder) {
+    return folder + "/" + std::string(temporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(io.tempSerial++) + std::string(temporarySuffix);
+}
+
+namespace {
+
+// The process id in a name temporaryName made, or 0 for any other name.
+pid_t temporaryOwner(std::string_view name) {
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() ||
+        name.substr(0, temporaryPrefix.size()) != temporaryPrefix ||
+        name.substr(name.size() - temporarySuffix.size()) != temporarySuffix)
+        return 0;
+    name = name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
+    long long pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        pid = pid * 10 + (name[i] - '0');
+        if (pid > INT_MAX) return 0;
+    }
+    return pid_t(pid);
+}
+
+bool processGone(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A folder put in place whole is flat: when it holds anything but regular files it is not ours
+// to remove.
+bool removeFlatFolder(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return false;
+    std::vector<std::string> files;
+    bool flat = true;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        const std::string entry = path + "/" + e->d_name;
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            flat = false;
+            break;
+        }
+        files.push_back(entry);
+    }
+    ::closedir(dir);
+    if (!flat) return false;
+    for (const std::string& f : files)
+        ::unlink(f.c_str());
+    return ::rmdir(path.c_str()) == 0;
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = temporaryOwner(e->d_name);
+        if (owner > 0 && processGone(owner)) stale.push_back(folder + "/" + e->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : stale) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            removed += ::unlink(path.c_str()) == 0;
+        } else if (S_ISDIR(st.st_mode)) {
+            removed += removeFlatFolder(path);
+        }
+    }
+    return removed;
+}
+
 void openReplacement(FileVar& f, StrView name, int recordSize, int site, const char* mode) {
     if (f.isOpen()) detail::stopOnDoubleOpen(site);
     const std::string_view m(mode != nullptr ? mode : "");
@@ -178,8 +260,8 @@ void openReplacement(FileVar& f, StrView name, int recordSize, int site, const c
     }
     struct stat old;
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && S_ISDIR(old.st_mode)) {
-        io.status = EISDIR;
+    if (hadOld && !S_ISREG(old.st_mode)) {
+        io.status = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;  // as openFile refuses it
         return;
     }
     if (hadOld && ::access(target.c_str(), W_OK) != 0) {

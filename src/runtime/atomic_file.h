@@ -16,6 +16,8 @@
 // were. Either way commitReplacement closes f. Fault injection for tests is io.faults.
 #pragma once
 
+#include <string>
+
 #include "runtime/file_var.h"
 
 namespace kvl {
@@ -23,7 +25,8 @@ namespace kvl {
 // Opens f on a new temporary file in the folder of name (an existing file of that name is found
 // ignoring case and will be the one replaced, keeping its permissions). mode "wb+" for records
 // or "w" for CR LF text. Opening an open f stops the program as openFile does. Status 0, or the
-// error number; EACCES when the existing file is read-only.
+// error number; EACCES when the existing file is read-only, EISDIR or ENXIO when it is a folder
+// or another kind that is not a regular file.
 void openReplacement(FileVar& f, StrView name, int recordSize, int site, const char* mode = "wb+");
 
 // Puts the written file in place. With a backupName, the old file (when there is one) becomes the
@@ -33,5 +36,15 @@ bool commitReplacement(FileVar& f, StrView backupName = StrView());
 
 // Gives the save up: closes f and removes the temporary. The status is not changed.
 void abandonReplacement(FileVar& f);
+
+// A new hidden name in folder for this process's temporaries, ".kvl<pid>-<serial>.tmp": the
+// replacements, the backup's copies, and folders that are put in place whole.
+std::string temporaryName(const std::string& folder);
+
+// Removes the temporaries a killed save left in folder: entries named as temporaryName makes
+// them whose process is gone. Files go; a folder goes only when it holds nothing but regular
+// files. A live process's temporaries and every other entry stay. The opening of the books calls
+// it; it reports nothing and returns the number of entries removed.
+int removeStaleTemporaries(const std::string& folder = ".");
 
 }  // namespace kvl

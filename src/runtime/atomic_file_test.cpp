@@ -3,8 +3,13 @@
 #include "runtime/atomic_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "tests/support/file_test_dir.h"
 #include "runtime/file_text.h"
@@ -189,6 +194,62 @@ TEST_F(AtomicFileTest, OpeningTwiceStopsAndBadRequestsFail) {
     EXPECT_EQ(ioResult(), ENOENT);
     EXPECT_FALSE(g.isOpen());
     EXPECT_EQ(listing(), std::vector<std::string>{"DIR.KCH"});
+}
+
+// Neither the file nor its old backup is ever opened when it is not a regular file: a FIFO would
+// make the save wait for ever.
+TEST_F(AtomicFileTest, AFifoIsNeverOpenedBySave) {
+    ASSERT_EQ(::mkfifo("ACNT.KCH", 0666), 0);
+    EXPECT_FALSE(save(1));
+    EXPECT_EQ(ioResult(), ENXIO);
+    ASSERT_EQ(::unlink("ACNT.KCH"), 0);
+
+    put("ACNT.KCH", "old file");
+    ASSERT_EQ(::mkfifo("ACNT.BAK", 0666), 0);
+    io.faults.failLink = 1;  // the old backup is then copied aside, not linked
+    EXPECT_FALSE(save(1));
+    EXPECT_EQ(ioResult(), ENXIO);
+    EXPECT_EQ(get("ACNT.KCH"), "old file");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"ACNT.BAK", "ACNT.KCH"}));
+}
+
+// Temporaries of a process that is gone go; a live process's and everything that is not ours stay.
+TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndOnlyThose) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), live = std::to_string(::getpid());
+
+    const std::vector<std::string> stale = {".kvl" + dead + "-0.tmp", ".kvl" + dead + "-17.tmp"};
+    std::vector<std::string> kept = {
+        ".kvl" + live + "-0.tmp",  // this process's own save in progress
+        ".kvl1-0.tmp",             // init is always there
+        ".kvl" + dead + "-x.tmp", ".kvl" + dead + "-.tmp", ".kvl-" + dead + "-1.tmp",
+        "kvl" + dead + "-1.tmp", ".kvl" + dead + "-1.tmp.bak", ".KVL" + dead + "-1.TMP",
+        ".kvl99999999999-1.tmp", "ACNT.KCH",
+    };
+    for (const std::string& name : stale)
+        put(name, "torn save");
+    for (const std::string& name : kept)
+        put(name, "keep");
+    // A folder put in place whole goes with its files; one holding a folder is not ours.
+    const std::string flat = ".kvl" + dead + "-3.tmp", deep = ".kvl" + dead + "-4.tmp";
+    ASSERT_EQ(::mkdir(flat.c_str(), 0777), 0);
+    put(flat + "/ACNT.KCH", "part");
+    put(flat + "/.kvl" + dead + "-9.tmp", "part");
+    ASSERT_EQ(::mkdir(deep.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((deep + "/inner").c_str(), 0777), 0);
+    const std::string link = ".kvl" + dead + "-5.tmp";
+    ASSERT_EQ(::symlink("ACNT.KCH", link.c_str()), 0);
+    kept.push_back(deep);
+    kept.push_back(link);
+
+    EXPECT_EQ(removeStaleTemporaries(), 3);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listing(), kept);
+    EXPECT_EQ(get("ACNT.KCH"), "keep");
+    EXPECT_EQ(removeStaleTemporaries("."), 0);
 }
 
 TEST_F(AtomicFileTest, AReadOnlyFileIsNotSavedOver) {

@@ -67,9 +67,9 @@ void makeDir(StrView name) {
 bool fileExists(StrView name) {
     std::string path;
     if (resolveExisting(name, &path) != 0) return false;
-    std::FILE* stream = std::fopen(path.c_str(), "rb+");
-    if (stream == nullptr) return false;
-    std::fclose(stream);
+    const int fd = openRegular(path, O_RDWR);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

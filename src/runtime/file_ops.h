@@ -19,7 +19,7 @@ void renameFile(FileVar& f, StrView newName);
 void makeDir(StrView name);
 
 // True if the file can be opened for reading and update ("rb+"), so a read-only file counts as
-// missing. The status is left as it was: this is a question, not an I/O step.
+// missing, and so does anything but a regular file. The status is left as it was: this is a question, not an I/O step.
 bool fileExists(StrView name);
 
 // When current exists: deletes backup if it exists, then renames current to backup. Failures

@@ -18,11 +18,13 @@ TEST_F(FileOpsTest, FileExistsIgnoresCaseAndLeavesTheStatus) {
     put("cas.rul", "r");
     put("Отчёт.RPT", "r");
     ASSERT_EQ(::mkdir("DIR.KOM", 0777), 0);
+    ASSERT_EQ(::mkfifo("PIPE.KOM", 0666), 0);
     io.status = 13;
     EXPECT_TRUE(fileExists(cp866("CAS.RUL")));
     EXPECT_TRUE(fileExists(fromUtf8("ОТЧЁТ.rpt")));
     EXPECT_FALSE(fileExists(cp866("CAS.BAK")));
     EXPECT_FALSE(fileExists(cp866("DIR.KOM")));
+    EXPECT_FALSE(fileExists(cp866("PIPE.KOM")));  // at once: it is no file of the books
     EXPECT_FALSE(fileExists(Str()));
     EXPECT_EQ(ioResult(), 13);
 }

@@ -1,6 +1,7 @@
 // File variables over C streams: open, close, records, blocks, seeking, sizes and the status.
 #include "runtime/file_var.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +23,18 @@ namespace {
 struct OpenMode {
     std::string_view name;
     const char* streamMode;  // the C library gets binary modes: line ends are translated here
+    int flags;               // the same for open(2)
     bool mustExist;
     bool text;
 };
 
 constexpr OpenMode openModes[] = {
-    {"rb+", "rb+", true, false}, {"wb+", "wb+", false, false}, {"r", "rb", true, true},
-    {"w", "wb", false, true},    {"a+", "ab+", false, true},   {"rb", "rb", true, false},
+    {"rb+", "rb+", O_RDWR, true, false},
+    {"wb+", "wb+", O_RDWR | O_CREAT | O_TRUNC, false, false},
+    {"r", "rb", O_RDONLY, true, true},
+    {"w", "wb", O_WRONLY | O_CREAT | O_TRUNC, false, true},
+    {"a+", "ab+", O_RDWR | O_CREAT | O_APPEND, false, true},
+    {"rb", "rb", O_RDONLY, true, false},
 };
 
 const OpenMode* findMode(const char* mode) {
@@ -43,6 +49,25 @@ int errnoOr(int fallback) {
 }
 
 }  // namespace
+
+int openRegular(const std::string& path, int flags) {
+    // Without O_NONBLOCK the open itself of a FIFO waits for its other end, for ever.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errnoOr(EIO);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errnoOr(EIO);
+    }
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
 
 namespace detail {
 
@@ -168,15 +193,15 @@ void openFile(FileVar& f, const char* mode, int recordSize, int site) {
         return;
     }
     errno = 0;
-    std::FILE* stream = std::fopen(path.c_str(), m->streamMode);
-    if (stream == nullptr) {
+    const int fd = openRegular(path, m->flags);
+    if (fd < 0) {
         io.status = errnoOr(EIO);
         return;
     }
-    struct stat st;
-    if (::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(stream);
-        io.status = EISDIR;
+    std::FILE* stream = ::fdopen(fd, m->streamMode);
+    if (stream == nullptr) {
+        io.status = errnoOr(EIO);
+        ::close(fd);
         return;
     }
     f.stream = stream;

@@ -77,8 +77,13 @@ void assignFile(FileVar& f, StrView name);
 // "r", "w" (text read, text write), "a+" (text append), "rb". An existing file is found ignoring
 // case; a new one is created under the name as given. Opening an open f writes the double-open
 // text with site to the terminal and ends the program. A failure leaves f closed with the status.
-// Directories never open (EISDIR).
+// Only regular files open, and an open never waits: a directory fails with EISDIR, a FIFO, device
+// or socket with ENXIO.
 void openFile(FileVar& f, const char* mode, int recordSize, int site);
+
+// open(2) of path with flags (O_CLOEXEC added) that never blocks and gives a descriptor only for
+// a regular file; otherwise -1 with errno (EISDIR for a directory, ENXIO for any other kind).
+int openRegular(const std::string& path, int flags);
 
 // Status 0, or the close's error number. A closed f is left alone with status 0. Closing a
 // pending replacement abandons it (the target is untouched) with status EINVAL: only

@@ -93,6 +93,25 @@ TEST_F(FileVarTest, AFolderNeverOpensAsAFile) {
     }
 }
 
+// A FIFO named as a book would make a plain open wait for a writer for ever; a device is no book
+// either. Every mode refuses them at once and leaves them as they were.
+TEST_F(FileVarTest, OnlyRegularFilesOpenAndNoneWaits) {
+    ASSERT_EQ(::mkfifo("ACNT.KCH", 0666), 0);
+    ASSERT_EQ(::symlink("/dev/null", "200601.KOM"), 0);
+    for (const char* name : {"acnt.kch", "200601.KOM"})  // the FIFO found ignoring case
+        for (const char* mode : {"rb+", "rb", "r", "wb+", "w", "a+"}) {
+            FileVar f;
+            assignFile(f, fromUtf8(name));
+            openFile(f, mode, 1, 4);
+            EXPECT_EQ(ioResult(), ENXIO) << name << " " << mode;
+            EXPECT_FALSE(f.isOpen()) << name << " " << mode;
+        }
+    struct stat st;
+    ASSERT_EQ(::lstat("ACNT.KCH", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"200601.KOM", "ACNT.KCH"}));
+}
+
 TEST_F(FileVarTest, ExistingNamesAreFoundIgnoringCaseAndNewOnesKeepTheirName) {
     put("acnt.kch", "lower");
     put("счёт.txt", "cyrillic");

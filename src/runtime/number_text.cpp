@@ -1,6 +1,7 @@
 // The number formatters and readers.
 #include "runtime/number_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "runtime/number_format.h"
@@ -120,6 +121,16 @@ Str realToText(double x, int width, int decimals) {
                              : std::snprintf(buffer, sizeof buffer, "%*.*f", clampWidth(width),
                                              clampDecimals(decimals), x);
     return fromC(buffer, n);
+}
+
+std::string fixedText(double x, int decimals) {
+    decimals = decimals < 0 ? 0 : decimals > 30 ? 30 : decimals;
+    // DBL_MAX has 309 integer digits; with a sign, a point and 30 decimals this always fits.
+    char buffer[400];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buffer, r.ptr);
 }
 
 ShortString<30> formatAmount(double x, int width, int decimals) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "runtime/short_string.h"
 
@@ -30,6 +31,11 @@ Str realToText(double x, int width, int decimals);
 // digits are never cut off on the right; a width of 0 or below gives the empty text.
 // Decimals below 0 count as 0.
 ShortString<30> formatAmount(double x, int width, int decimals);
+
+// C "%.*f" whole, however many digits the integer part has (a double's can pass 300, beyond what
+// a Str holds): for text that leaves the program, such as the command line's tables. Decimals are
+// clamped to 0..30; NaN and infinities come out as "nan", "inf", "-inf".
+std::string fixedText(double x, int decimals);
 
 // --- Text to numbers --------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
 #include "rules/rules_state.h"
+#include "runtime/atomic_file.h"
 #include "runtime/file_names.h"
 #include "runtime/host.h"
 #include "session/options.h"
@@ -68,6 +69,7 @@ bool fileIsThere(StrView name) {
 
 BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     BooksOpened opened;
+    removeStaleTemporaries();  // of saves killed mid-way in an earlier run
     period.periodStartMonth = 1;
     period.periodEndMonth = 12;
     checkFreeAccessMarker();

@@ -31,7 +31,8 @@ struct BooksOpened {
     bool damaged() const { return rules == RuleFileStatus::failed || chart == ChartLoad::failed; }
 };
 
-// Reads, in this order: the free-access marker, the options (and the number format with them),
+// Removes the temporaries of saves killed in an earlier run, then reads, in this order: the
+// free-access marker, the options (and the number format with them),
 // the working year, [afterOptions], the named values, [beforeBooks], the index of the operation
 // files and the code registry when stamps are in use, the rules, the chart with its start-up
 // state. Messages of the readers go to the message routine as they come, except that the

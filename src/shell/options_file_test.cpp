@@ -10,6 +10,7 @@
 #include "shell/state_file.h"
 #include "terminal/screen.h"
 #include "tests/support/file_test_dir.h"
+#include "tests/support/save_faults.h"
 
 namespace kvl {
 namespace {
@@ -116,6 +117,24 @@ TEST_F(OptionsFile, AFailedWriteIsAMessageAndKeepsTheOldFile) {
     EXPECT_EQ(options.paletteNumber, 4);
 }
 
+// Each step of the save: the old file stays byte for byte, no temporary is left, the message shows.
+TEST_F(OptionsFile, AFailureAtAnyStepOfTheSaveKeepsTheOldFile) {
+    const std::string old = "1\r\nS\r\nF\r\n";
+    for (const test::SaveFault& c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        put("KVL.OPT", old);
+        capture.messages.clear();
+        test::injectFault(c);
+        options.paletteNumber = 2;
+        EXPECT_FALSE(saveOptions());
+        EXPECT_TRUE(test::faultReached(c));
+        EXPECT_EQ(get("KVL.OPT"), old);
+        EXPECT_EQ(listing(), std::vector<std::string>{"KVL.OPT"});
+        EXPECT_EQ(capture.messages, std::vector<std::string>{" Не могу записать опции в файл KVL.OPT"});
+        EXPECT_EQ(options.paletteNumber, 2);
+    }
+}
+
 TEST_F(OptionsFile, FreeAccessMarker) {
     checkFreeAccessMarker();
     EXPECT_FALSE(options.freeAccess);
@@ -209,6 +228,25 @@ TEST_F(OptionsFile, StateIsWrittenOnlyWithKeepModeAndAFailureStops) {
     EXPECT_NE(stop.status, 0);
     EXPECT_EQ(stop.text.rfind("DISK I/O ERROR ", 0), 0u);
     EXPECT_FALSE(present("KVL.KSV"));
+}
+
+// The state file's save stops the program at a failure of any step, and the old file stays.
+TEST_F(OptionsFile, AFailedStateSaveStopsAndKeepsTheOldFile) {
+    options.keepMode = true;
+    period.currentMonth = 3;
+    saveState();
+    const std::string old = get("KVL.KSV");
+    ASSERT_EQ(old.size(), 42u);
+    for (const test::SaveFault& c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        test::injectFault(c);
+        period.currentMonth = 7;
+        KVL_EXPECT_STOP(saveState(), stop);
+        EXPECT_NE(stop.status, 0);
+        EXPECT_EQ(stop.text.rfind("DISK I/O ERROR ", 0), 0u) << stop.text;
+        EXPECT_EQ(get("KVL.KSV"), old);
+        EXPECT_EQ(listing(), std::vector<std::string>{"KVL.KSV"});
+    }
 }
 
 }  // namespace

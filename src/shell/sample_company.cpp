@@ -2,12 +2,14 @@
 #include "shell/sample_company.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
@@ -180,7 +182,9 @@ bool writeMonths(const SampleBooks& books, const std::string& dir, std::string* 
     return true;
 }
 
-bool writeLabel(StrView label) {
+}  // namespace
+
+bool writeCompanyLabel(StrView label) {
     FileVar f;
     openReplacement(f, cp866("KVL.LBL"), 1, siteSaveLabel, "w");
     if (ioResult() != 0) return false;
@@ -190,14 +194,77 @@ bool writeLabel(StrView label) {
     return written;
 }
 
+namespace {
+
 bool writeBooks(const SampleBooks& books, const std::string& dir, std::string* error) {
     if (!saveAccounts(true)) return notWritten(error, accountsFileName, dir);
     if (!saveRules()) return notWritten(error, cp866("CAS.RUL"), dir);
     if (!writeMonths(books, dir, error)) return false;
-    if (!writeLabel(books.label)) return notWritten(error, cp866("KVL.LBL"), dir);
+    if (!writeCompanyLabel(books.label)) return notWritten(error, cp866("KVL.LBL"), dir);
     // The sample's defaults, except that amounts are shown to the kopeck as an accountant checks them.
     options.showKopecks = true;
     if (!saveOptions()) return notWritten(error, cp866("KVL.OPT"), dir);
+    return true;
+}
+
+bool makeStagingFolder(const std::string& parent, std::string* path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = temporaryName(parent);
+        if (::mkdir(path->c_str(), 0777) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The names of a folder's entries; false when it cannot be read.
+bool entriesOf(const std::string& folder, std::vector<std::string>* names) {
+    names->clear();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names->push_back(it->path().filename().string());
+    return !ec;
+}
+
+// The staging folder holds only the files written into it.
+void removeFlat(const std::string& folder) {
+    std::vector<std::string> names;
+    entriesOf(folder, &names);
+    for (const std::string& name : names)
+        ::unlink((folder + "/" + name).c_str());
+    ::rmdir(folder.c_str());
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Moves the written company to target: the folder whole when target is missing or empty, else file
+// by file into the folder that is there (it held no books, only other files of the user's).
+bool putInPlace(const std::string& staging, const std::string& target, const std::string& dir,
+                std::string* error) {
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    std::vector<std::string> present;
+    struct stat st;
+    if (errno == EEXIST && entriesOf(target, &present) && present.empty() &&
+        ::stat(target.c_str(), &st) == 0 && ::chmod(staging.c_str(), st.st_mode & 07777) == 0 &&
+        ::rename(staging.c_str(), target.c_str()) == 0)
+        return true;  // the empty folder is replaced, its permissions kept
+    std::vector<std::string> names;
+    if (!entriesOf(staging, &names)) {
+        *error = "cannot read " + staging + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (::rename((staging + "/" + name).c_str(), (target + "/" + name).c_str()) != 0) {
+            *error = "cannot put " + name + " into " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    ::rmdir(staging.c_str());
+    syncFolder(target);
     return true;
 }
 
@@ -220,18 +287,41 @@ int writeSampleCompany(const std::string& dir, const SampleSources& sources, std
     SampleBooks sample;
     if (!readSampleCompany(sources, &sample, error)) return 1;
 
+    // The company is written into a hidden folder beside dir and put in place whole, so that a
+    // demo killed half-way leaves no part of a company in dir (a later run sweeps the folder).
+    std::string target = dir;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    std::string parent = std::filesystem::path(target).parent_path().string();
+    if (parent.empty()) parent = ".";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::filesystem::create_directories(parent, ec);
     if (ec) {
-        *error = "cannot create " + dir + ": " + ec.message();
+        *error = "cannot create " + parent + ": " + ec.message();
         return 1;
     }
-    WorkingDirectory inDir(dir);
-    if (!inDir.entered()) {
-        *error = inDir.error();
+    removeStaleTemporaries(parent);
+    std::string staging;
+    if (!makeStagingFolder(parent, &staging)) {
+        *error = "cannot create a folder in " + parent + ": " + std::strerror(errno);
         return 1;
     }
-    return writeBooks(sample, dir, error) ? 0 : 1;
+    bool written;
+    {
+        WorkingDirectory inStaging(staging);
+        if (!inStaging.entered()) {
+            *error = inStaging.error();
+            removeFlat(staging);
+            return 1;
+        }
+        written = writeBooks(sample, dir, error);
+    }
+    if (!written || !putInPlace(staging, target, dir, error)) {
+        removeFlat(staging);
+        return 1;
+    }
+    syncFolder(parent);
+    return 0;
 }
 
 }  // namespace kvl

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/short_string.h"
+
 namespace kvl {
 
 // One file of demo/, as the build embedded it (the generated sample_company_embedded.cpp).
@@ -28,9 +30,14 @@ SampleSources embeddedSampleSources();
 // Writes the books of the sample company into dir, creating it when missing: ACNT.KCH, CAS.RUL,
 // the month files of the current year, KVL.LBL and KVL.OPT. A directory that already holds books
 // (ACNT.KCH, CAS.RUL, a *.KOM file or KVL.OPT, in any case) is refused and left untouched. The
-// sources are read and checked whole before anything is written. The working directory and the
+// sources are read and checked whole before anything is written; the books are written into a
+// hidden folder beside dir and put in place whole (dir missing or empty: one rename; dir holding
+// other files: one rename per book), so that a failure or a kill leaves no part of a company. The working directory and the
 // program's state are as before on return. 0 on success; otherwise 1 with the reason in *error.
 int writeSampleCompany(const std::string& dir, std::string* error);
+
+// KVL.LBL, the company label line, replaced atomically; false when the old file is left as it was.
+bool writeCompanyLabel(StrView label);
 int writeSampleCompany(const std::string& dir, const SampleSources& sources, std::string* error);
 
 }  // namespace kvl

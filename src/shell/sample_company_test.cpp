@@ -3,6 +3,7 @@
 #include "shell/sample_company.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "shell/options_file.h"
 #include "session/period.h"
 #include "tests/support/file_test_dir.h"
+#include "tests/support/save_faults.h"
 
 namespace kvl {
 namespace {
@@ -290,6 +292,75 @@ TEST_F(SampleCompany, DirectoryWithBooksIsRefusedAndLeftUntouched) {
         }
         EXPECT_EQ(entries, 1u) << c.file;
     }
+}
+
+// The company appears whole or not at all: a failure at any save leaves neither a part of it nor
+// its staging folder, and the next demo goes through.
+TEST_F(SampleCompany, AFailureHalfWayLeavesNoPartOfTheCompany) {
+    struct Case {
+        const char* what;
+        int IoFaults::*fault;
+        int nth;
+    };
+    const Case cases[] = {
+        {"the first write", &IoFaults::failWrite, 1},
+        {"the rules file put in place", &IoFaults::failRename, 2},
+        {"a month file flushed", &IoFaults::failSync, 4},
+        {"the options put in place, last", &IoFaults::failRename, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io.faults = IoFaults();
+        io.faults.*c.fault = c.nth;
+        std::string error;
+        EXPECT_EQ(writeSampleCompany("co", &error), 1);
+        EXPECT_EQ(io.faults.*c.fault, 0) << "the fault was not reached";
+        EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+        EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+    io.faults = IoFaults();
+    std::string error;
+    ASSERT_EQ(writeSampleCompany("co", &error), 0) << error;
+    EXPECT_EQ(listing(), std::vector<std::string>{"co"});
+    EXPECT_TRUE(present("co/ACNT.KCH"));
+    EXPECT_TRUE(present("co/KVL.OPT"));
+}
+
+// An empty folder is replaced whole, keeping its permissions; one with other files gets the books
+// beside them.
+TEST_F(SampleCompany, AnExistingFolderGetsTheCompanyWithNothingLeftBeside) {
+    ASSERT_TRUE(std::filesystem::create_directory("empty"));
+    ASSERT_EQ(::chmod("empty", 0750), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("notes"));
+    put("notes/read.me", "keep");
+    std::string error;
+    ASSERT_EQ(writeSampleCompany("empty/", &error), 0) << error;
+    ASSERT_EQ(writeSampleCompany("notes", &error), 0) << error;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"empty", "notes"}));
+    struct stat st;
+    ASSERT_EQ(::stat("empty", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    for (const char* dir : {"empty", "notes"}) {
+        EXPECT_TRUE(present(std::string(dir) + "/ACNT.KCH")) << dir;
+        EXPECT_TRUE(present(std::string(dir) + "/CAS.RUL")) << dir;
+    }
+    EXPECT_EQ(get("notes/read.me"), "keep");
+}
+
+TEST_F(SampleCompany, AFailedLabelSaveLeavesTheOldLabel) {
+    put("KVL.LBL", "ООО Старое\r\n");
+    for (const test::SaveFault& c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        test::injectFault(c);
+        EXPECT_FALSE(writeCompanyLabel(fromUtf8("ООО Новое")));
+        EXPECT_TRUE(test::faultReached(c));
+        EXPECT_EQ(get("KVL.LBL"), "ООО Старое\r\n");
+        EXPECT_EQ(listing(), std::vector<std::string>{"KVL.LBL"});
+    }
+    io.faults = IoFaults();
+    EXPECT_TRUE(writeCompanyLabel(fromUtf8("ООО Новое")));
+    const Str written = fromUtf8("ООО Новое\r\n");  // the file holds code page 866
+    EXPECT_EQ(get("KVL.LBL"), std::string(reinterpret_cast<const char*>(written.chars), written.len));
 }
 
 TEST_F(SampleCompany, FaultInTheSourcesNamesItsLineAndWritesNothing) {
