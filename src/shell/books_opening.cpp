@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "accounts/chart.h"
+#include "facts/fact_store.h"
+#include "facts/facts_file.h"
+#include "facts/prototypes.h"
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
 #include "rules/rules_state.h"
@@ -52,6 +55,22 @@ bool readBook(bool holdBack, Read&& read, Str* damageText) {
     return ok;
 }
 
+// What the chart's start-up load reads beside it: the fact prototypes and FACTS.B, with the
+// store set up as the options and the working year say.
+void loadChartExtras() {
+    resetFacts();
+    facts.workingYear = period.workingYear;
+    facts.formDate = FactDate{int16_t(workingDate.year), uint8_t(workingDate.month), uint8_t(workingDate.day)};
+    setFastIndex(options.fastFacts);
+    loadPrototypes();
+    loadFacts();
+}
+
+// The open facts for the next year, after ACNT.E.
+void saveEndOfPeriodExtras() {
+    saveFinalFacts();
+}
+
 // The state defaults, then KVL.KSV only when "Автозапись pежима" keeps it; the accounts list
 // goes back to its saved line.
 void loadStartUpState() {
@@ -83,6 +102,8 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
 
     chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
     chartHooks.loadStartUpState = loadStartUpState;
+    chartHooks.loadExtras = loadChartExtras;
+    chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
     const bool holdBack = purpose == OpeningPurpose::interactive;
     indexOperationFiles();
     if (!readBook(holdBack, [&] { return (opened.rules = loadRules()) != RuleFileStatus::failed; },

@@ -18,6 +18,7 @@
 #include "shell/named_values.h"
 #include "shell/options_file.h"
 #include "shell/state_file.h"
+#include "facts/fact_store.h"
 #include "forms/variables.h"
 #include "session/options.h"
 #include "session/period.h"
@@ -39,6 +40,7 @@ std::string get(const std::string& name) {
 }
 
 void resetBooks() {
+    resetFacts();
     resetOptions();
     resetPeriod();
     resetChart();
@@ -160,6 +162,15 @@ TEST_F(BatchOpening, TheStateFileIsReadOnlyWhenTheOptionKeepsIt) {
     EXPECT_EQ(chart.accountsListLine, 7) << "the accounts list comes back to its line";
     EXPECT_EQ(workingDate.month, 3) << "the forms work in the saved current month";
     EXPECT_EQ(currentPredefinedValues().workingMonth, 3);
+}
+
+TEST_F(BatchOpening, FactsOfTheStartAreReadWithTheChart) {
+    put("FACTS.B", "15.3.2006\r\nN=5\r\nS=поставка\r\n\r\n\r\n1.4.2006\nN=7\n\n");
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    EXPECT_FALSE(opened.damaged());
+    EXPECT_EQ(factCount(), 2);
+    EXPECT_TRUE(facts.fastIndex) << "as the option says";
+    EXPECT_TRUE(capture.messages.empty());
 }
 
 TEST_F(BatchOpening, TheWorkingDateFollowsTheMonthLoaded) {
