@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <string>
 
 #include "accounts/accounts_view.h"
@@ -32,6 +34,43 @@ class BatchClock final : public Clock {
 void enterBatchMode() {
     static BatchClock batchClock;
     host.clock = &batchClock;
+}
+
+// A path as the shell reads it back: kept bare when it holds only safe characters.
+std::string shellQuoted(const std::string& path) {
+    if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789/._-+,:@") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    return full.empty() ? path : full.lexically_normal().string();
+}
+
+// The running program as a command that works from any folder: "kvelano" when that name on
+// PATH is this very program, else its full path.
+std::string startCommand() {
+    std::error_code ignored;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ignored);
+    if (self.empty()) return "kvelano";
+    if (const char* pathList = std::getenv("PATH")) {
+        std::string_view rest = pathList;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string folder(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            if (folder.empty() || folder[0] != '/') continue;
+            const std::filesystem::path found = std::filesystem::canonical(folder + "/kvelano", ignored);
+            if (!found.empty()) return found == self ? "kvelano" : shellQuoted(self.string());
+        }
+    }
+    return shellQuoted(self.string());
 }
 
 int noArguments(const char* name, int argc) {
@@ -83,7 +122,8 @@ int runDemo(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: %s\n", error.c_str());
         return 1;
     }
-    std::printf("The sample company is in %s; start it with: kvelano -C %s\n", argv[0], argv[0]);
+    std::printf("The sample company is in %s; start it with: %s -C %s\n", argv[0], startCommand().c_str(),
+                shellQuoted(absolutePath(argv[0])).c_str());
     return 0;
 }
 

@@ -11,3 +11,8 @@ stop_tmux
 out="$("$KVL_BIN" --version extra 2>&1)"; status=$?
 [ $status -eq 2 ] || { echo "--version extra: exit $status"; exit 1; }
 echo "$out" | grep -qF "Usage: kvelano" || { echo "--version extra: no usage: $out"; exit 1; }
+# The sample company's "start it with" line is a command that works as printed, from anywhere.
+line="$(cd / && "$KVL_BIN" demo "$work/demo company")" || { echo "demo failed"; exit 1; }
+start="${line#*start it with: }"
+[ "$start" != "$line" ] || { echo "no start line: $line"; exit 1; }
+(cd / && eval "$start accounts" >/dev/null) || { echo "the printed command does not work: $start"; exit 1; }
