@@ -232,12 +232,17 @@ TEST_F(AccountsFile, ASubaccountThatSaysItHasChildrenIsRepaired) {
     EXPECT_EQ(capture.messages,
               std::vector<std::string>{" Файл счетов ACNT.KCH повpежден: число субсчетов субсчета испpавлено"});
     EXPECT_EQ(recordCount(), 7);
-    EXPECT_EQ(at("0101").childCount, 0);
-    EXPECT_EQ(at("0101").children, nullptr);
-    EXPECT_EQ(at("01").openingBalance, 1250.5);
+    // Packed fields are copied out: a reference to them would be misaligned.
+    const int32_t childCount = at("0101").childCount;
+    const ChildLink* children = at("0101").children;
+    const double opening = at("01").openingBalance;
+    EXPECT_EQ(childCount, 0);
+    EXPECT_EQ(children, nullptr);
+    EXPECT_EQ(opening, 1250.5);
     chart.changesPending = true;
     ASSERT_TRUE(saveAccounts(true));
-    EXPECT_EQ(records("ACNT.KCH")[2].childCount, 0);
+    const int32_t saved = records("ACNT.KCH")[2].childCount;
+    EXPECT_EQ(saved, 0);
 }
 
 TEST_F(AccountsFile, AFileThatCannotBeOpenedIsAMessage) {
