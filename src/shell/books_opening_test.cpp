@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,16 +124,22 @@ TEST_F(BatchOpening, MissingBooksAreThePlanRootAlone) {
     EXPECT_TRUE(capture.messages.empty());
 }
 
-// A state file that says: March is current, the period is 10 February to 20 April, the accounts
-// list stood on line 7. The options file then switches keeping the state on or off.
-void writeStateThenOptions(bool keepMode) {
+// Where the user was: the current month, the period, the accounts list line.
+struct Place {
+    int currentMonth, startMonth, startDay, endMonth, endDay, listLine;
+};
+constexpr Place defaults{1, 1, 1, 12, 31, 1};
+constexpr Place saved{3, 2, 10, 4, 20, 7};
+
+// KVL.KSV holding place, then KVL.OPT switching keeping the state on or off.
+void writeStateThenOptions(const Place& place, bool keepMode) {
     resetOptions();
-    period.currentMonth = 3;
-    period.periodStartMonth = 2;
-    period.periodStartDay = 10;
-    period.periodEndMonth = 4;
-    period.periodEndDay = 20;
-    savedState.accountsPosition = 7;
+    period.currentMonth = place.currentMonth;
+    period.periodStartMonth = place.startMonth;
+    period.periodStartDay = place.startDay;
+    period.periodEndMonth = place.endMonth;
+    period.periodEndDay = place.endDay;
+    savedState.accountsPosition = place.listLine;
     saveState();
     options.keepMode = keepMode;
     ASSERT_TRUE(saveOptions());
@@ -142,26 +149,17 @@ void writeStateThenOptions(bool keepMode) {
 }
 
 TEST_F(BatchOpening, TheStateFileIsReadOnlyWhenTheOptionKeepsIt) {
-    writeStateThenOptions(false);
-    openBooks(OpeningPurpose::batch);
-    EXPECT_EQ(period.currentMonth, 1);
-    EXPECT_EQ(period.periodStartMonth, 1);
-    EXPECT_EQ(period.periodStartDay, 1);
-    EXPECT_EQ(period.periodEndMonth, 12);
-    EXPECT_EQ(chart.accountsListLine, 1);
-    EXPECT_EQ(workingDate.month, 1);
-
-    resetBooks();
-    writeStateThenOptions(true);
-    openBooks(OpeningPurpose::batch);
-    EXPECT_EQ(period.currentMonth, 3);
-    EXPECT_EQ(period.periodStartMonth, 2);
-    EXPECT_EQ(period.periodStartDay, 10);
-    EXPECT_EQ(period.periodEndMonth, 4);
-    EXPECT_EQ(period.periodEndDay, 20);
-    EXPECT_EQ(chart.accountsListLine, 7) << "the accounts list comes back to its line";
-    EXPECT_EQ(workingDate.month, 3) << "the forms work in the saved current month";
-    EXPECT_EQ(currentPredefinedValues().workingMonth, 3);
+    for (const bool keepMode : {false, true}) {
+        resetBooks();
+        writeStateThenOptions(saved, keepMode);
+        openBooks(OpeningPurpose::batch);
+        const Place& p = keepMode ? saved : defaults;
+        const Place seen{period.currentMonth, period.periodStartMonth, period.periodStartDay,
+                         period.periodEndMonth, period.periodEndDay,   chart.accountsListLine};
+        EXPECT_EQ(std::memcmp(&seen, &p, sizeof p), 0) << "keepMode " << keepMode;
+        EXPECT_EQ(workingDate.month, p.currentMonth) << "the forms work in the current month";
+        EXPECT_EQ(currentPredefinedValues().workingMonth, p.currentMonth);
+    }
 }
 
 TEST_F(BatchOpening, FactsOfTheStartAreReadWithTheChart) {
