@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string_view>
 #include <string>
+#include <vector>
 
 #include "accounts/accounts_view.h"
+#include "journal/journal_query.h"
 #include "journal/journal_view.h"
+#include "rules/kind_path_lookup.h"
 #include "rules/rules_view.h"
 #include "runtime/host.h"
 #include "shell/books_opening.h"
@@ -111,6 +114,33 @@ int runJournal(int argc, char** argv) {
     return printFromBooks([month](std::FILE* out) { return printJournalView(out, month); }, stdout);
 }
 
+// The query's lines go to stdout; its error line (E-...) to stderr with status 1.
+int runQuery(int argc, char** argv) {
+    if (argc != 1) {
+        std::fprintf(stderr, "kvelano: query needs one query text (try query --help)\n");
+        return 2;
+    }
+    const std::string text = utf8ToCp866(argv[0]);
+    if (text.size() > 255) {
+        std::fprintf(stderr, "kvelano: the query text is longer than 255 characters\n");
+        return 2;
+    }
+    enterBatchMode();
+    installKindPathLookup();
+    return printFromBooks(
+        [&text](std::FILE* out) {
+            const std::vector<std::string> lines = journalQueryLines(StrView::of(text));
+            if (lines.size() == 1 && lines[0].rfind("E-", 0) == 0) {
+                std::fprintf(stderr, "%s\n", cp866ToUtf8(lines[0], false).c_str());
+                return 1;
+            }
+            for (const std::string& line : lines)
+                std::fprintf(out, "%s\n", cp866ToUtf8(line, false).c_str());
+            return std::fflush(out) == 0 ? 0 : 1;
+        },
+        stdout);
+}
+
 int runDemo(int argc, char** argv) {
     if (argc != 1) {
         std::fprintf(stderr, "kvelano: demo needs one directory (try demo --help)\n");
@@ -144,6 +174,13 @@ const BatchCommand commands[] = {
      "answer as ?key=answer, a subaccount as @designation). Exits 1 with the program's message\n"
      "when a month file is damaged.",
      runJournal},
+    {"query", "the journal query of the forms' J command", "query 'QUERY TEXT'",
+     "Runs the journal query over the month files of the working year and prints its lines: days\n"
+     "(D or D1,D2), MC=M1[,M2], SUM=S1[,S2], WORD=word or WORD=\u00b7words\u00b7, USER=name[,name],\n"
+     "ALL, O (one line per operation), { (groups), KEY=letter+number or letter+code, and last\n"
+     "PATH=kind\u00b7kind... A blank text lists the current user's operations of the working day.\n"
+     "An error line (E-...) goes to stderr with exit status 1.",
+     runQuery},
     {"demo", "writes the sample company into a directory", "demo DIR",
      "Writes the books of a small sample trading firm into DIR (created when missing): the chart\n"
      "of accounts, the tree of operation kinds, three months of operations, the label and the\n"

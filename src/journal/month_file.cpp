@@ -122,6 +122,15 @@ const Operation* MonthFileReader::next() {
     return &op;
 }
 
+bool MonthFileReader::seek(int64_t n) {
+    if (!file.isOpen() || n < 0 || n > recordCount) return false;
+    seekRecord(file, n);
+    if (ioResult() != 0) return false;
+    position = n;
+    inBlock_ = used_ = 0;
+    return true;
+}
+
 void MonthFileReader::close() {
     if (file.isOpen()) {
         closeFile(file, siteReader);

@@ -40,6 +40,9 @@ struct MonthFileReader {
     bool open(int month);
     // The next record, or null at the end or after a read error (status readError).
     const Operation* next();
+    // Goes to record n (0-based, at most recordCount), so that next() reads it; false when the
+    // seek fails.
+    bool seek(int64_t n);
     void close();
 
   private:
