@@ -12,7 +12,6 @@
 #include "accounts/accounts_view.h"
 #include "journal/journal_query.h"
 #include "journal/journal_view.h"
-#include "rules/kind_path_lookup.h"
 #include "rules/rules_view.h"
 #include "runtime/host.h"
 #include "shell/books_opening.h"
@@ -126,7 +125,6 @@ int runQuery(int argc, char** argv) {
         return 2;
     }
     enterBatchMode();
-    installKindPathLookup();
     return printFromBooks(
         [&text](std::FILE* out) {
             const std::vector<std::string> lines = journalQueryLines(StrView::of(text));

@@ -10,6 +10,7 @@
 #include "facts/prototypes.h"
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
+#include "rules/kind_path_lookup.h"
 #include "rules/rules_state.h"
 #include "runtime/atomic_file.h"
 #include "runtime/file_names.h"
@@ -101,6 +102,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     if (steps.beforeBooks != nullptr) steps.beforeBooks();
 
     chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
+    installKindPathLookup();  // the journal query follows kind paths through the tree
     chartHooks.loadStartUpState = loadStartUpState;
     chartHooks.loadExtras = loadChartExtras;
     chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
