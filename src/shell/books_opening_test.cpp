@@ -10,6 +10,7 @@
 
 #include "accounts/accounts_view.h"
 #include "accounts/chart.h"
+#include "balance/extra_parameters.h"
 #include "journal/loaded_month.h"
 #include "rules/rules_state.h"
 #include "rules/rules_test_fixture.h"
@@ -40,6 +41,7 @@ std::string get(const std::string& name) {
 }
 
 void resetBooks() {
+    resetExtraParameters();
     resetFacts();
     resetOptions();
     resetPeriod();
@@ -171,6 +173,20 @@ TEST_F(BatchOpening, FactsOfTheStartAreReadWithTheChart) {
     EXPECT_EQ(factCount(), 2);
     EXPECT_TRUE(facts.fastIndex) << "as the option says";
     EXPECT_TRUE(capture.messages.empty());
+}
+
+TEST_F(BatchOpening, ExtraParametersOfTheStartAreReadWithTheChartAndWrittenAtTheEnd) {
+    put("EXTRA.B", utf8ToCp866("цена 41 N=5\r\nбез_значения\r\nимя 41 S=склад\r\n"));
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    EXPECT_FALSE(opened.damaged());
+    EXPECT_EQ(capture.messages, std::vector<std::string>{" Ошибка в файле EXTRA.B в строке 2"});
+    EXPECT_EQ(getExtra(fromUtf8("цена 41"), 12, 31).number, 5);
+    setExtra(fromUtf8("цена 41"), StrView(), 7, 3, 1);
+    setExtra(fromUtf8("цена 41"), StrView(), 9, 5, 1);
+    period.periodEndMonth = 4;
+    ASSERT_TRUE(saveAccounts(false));
+    EXPECT_EQ(get("EXTRA.E"), utf8ToCp866("цена 41 N= 7.00000000000000E+000\nимя 41 S=склад\n"));
+    EXPECT_TRUE(std::filesystem::exists("FACTS.E")) << "after the extra parameters";
 }
 
 TEST_F(BatchOpening, TheWorkingDateFollowsTheMonthLoaded) {
