@@ -239,7 +239,8 @@ std::string factsEndText() {
 }
 
 bool saveFinalFacts(StrView fileName) {
-    return saveTextBlocks(fileName, siteSaveFacts, [](const TextBlockSink& sink) { return forEachBlock(sink); });
+    return saveTextBlocks(fileName, siteSaveFacts,
+                          [](const TextBlockSink& sink) { return forEachBlock(sink); });
 }
 
 }  // namespace kvl
