@@ -91,7 +91,7 @@ bool readLine(StrView s) {
     at = designationStart;
     while (at < s.len && s.data[at] != ' ')
         ++at;
-    if (at <= designationStart) return false;
+    if (at <= designationStart || at > 255) return false;  // no designation, or a key no text holds
     const StrView key(s.data, at);
     while (at < s.len && s.data[at] == ' ')
         ++at;
@@ -122,17 +122,18 @@ ExtraLoad readAll(TextLines& lines, StrView fileName) {
 
 // --- EXTRA.E ------------------------------------------------------------------------------------
 
-// A line end inside a key or a text would break the file, so it is written as a blank.
-void appendLineText(std::string& out, std::string_view text) {
+// A line end inside a key or a text would break the file (a CR before the LF is dropped on
+// reading): a text has a blank in its place, a key "_", which keeps its two words.
+void appendLineText(std::string& out, std::string_view text, char lineEnd) {
     for (const char ch : text)
-        out.push_back(ch == '\n' || ch == '\r' ? ' ' : ch);
+        out.push_back(ch == '\n' || ch == '\r' ? lineEnd : ch);
 }
 
 void appendValueLine(std::string& out, const ExtraKey& k, const ExtraEntry& e) {
-    appendLineText(out, k.key.text());
+    appendLineText(out, k.key.text(), '_');
     if (isStringMarker(e.number)) {
         out.append(" S=");
-        appendLineText(out, e.text);
+        appendLineText(out, e.text, ' ');
     } else {
         out.append(" N=");
         const Str number = factNumberText(e.number);
@@ -170,7 +171,8 @@ void resetExtraParameters() {
 
 Str extraKey(StrView name, StrView designation) {
     Str key;
-    for (int i = 0; i < name.len; ++i) {
+    const int room = 255 - 1 - designation.len;  // a long name is cut, never the designation
+    for (int i = 0; i < name.len && i < room; ++i) {
         const uint8_t ch = name.data[i];
         key.push(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? uint8_t('_') : ch);
     }

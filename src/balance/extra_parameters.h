@@ -59,7 +59,7 @@ extern ExtraParameterState extraParameters;
 void resetExtraParameters();
 
 // The key of a parameter of an account: the name's blanks (and the tabs and line ends that would
-// break a line of EXTRA.E) become "_".
+// break a line of EXTRA.E) become "_"; a name too long for the key is cut.
 Str extraKey(StrView name, StrView designation);
 
 // Months are taken into 0..12; a day is stored within 0..31. A value set on the day of the newest

@@ -63,7 +63,7 @@ TEST_F(ExtraParameters, GetGivesTheValueAsItStoodOnTheDay) {
         int month, day;
         const char* value;
     } cases[] = {
-        {3, 15, "5"}, {3, 25, "7"}, {3, 20, "7"}, {3, 9, "3"},  {1, 31, "3"}, {0, 0, "3"},
+        {3, 15, "5"}, {3, 25, "7"}, {3, 20, "7"}, {3, 9, "3"},    {1, 31, "3"}, {0, 0, "3"},
         {4, 1, "7"},  {5, 1, "11"}, {5, 0, "7"},  {12, 31, "11"}, {-4, 9, "3"}, {40, 1, "11"},
     };
     for (const Case& c : cases)
@@ -90,6 +90,9 @@ TEST_F(ExtraParameters, MonthsOutsideTheYearAreTakenIntoIt) {
 TEST_F(ExtraParameters, KeysOfNamesWithBlanks) {
     EXPECT_EQ(extraKey(fromUtf8("кол во"), fromUtf8("41.1")), fromUtf8("кол_во 41.1"));
     EXPECT_EQ(extraKey(fromUtf8("a\tb\nc"), fromUtf8("%")), fromUtf8("a_b_c %"));
+    const Str longKey = extraKey(Str::fromBytes(std::string(255, 'n')), fromUtf8("41.1"));
+    EXPECT_EQ(longKey.len, 255);
+    EXPECT_EQ(longKey.text().substr(245), "nnnnn 41.1") << "the name is cut, not the account";
 }
 
 TEST_F(ExtraParameters, PlusAddsNumbersAndJoinsTexts) {
@@ -192,11 +195,26 @@ TEST_F(ExtraParameters, ExtraEHoldsTheValuesAsOfThePeriodEnd) {
 TEST_F(ExtraParameters, LineEndsInsideTextsAreWrittenAsBlanks) {
     setExtra(fromUtf8("t 1"), StrView::of("a\nN=5\r\n"), stringMarker, 1, 1);
     EXPECT_EQ(extraEndText(12, 31), "t 1 S=a N=5  \n");
+    // A key read from a line with a CR inside keeps its two words.
+    ASSERT_EQ(readExtraText("k\r 1 S=x\r\n"), ExtraLoad::loaded);
+    EXPECT_EQ(extraEndText(12, 31), "k_ 1 S=x\n");
 }
 
 TEST_F(ExtraParameters, ExtraEReadsBackAsExtraBExactly) {
-    const double numbers[] = {0,       -0.0,     1000,    0.1,       1.0 / 3,    -2e-300, DBL_MAX, -DBL_MAX,
-                              DBL_MIN, 4.9406564584124654e-324, 123456789012345.0, INFINITY, -INFINITY, NAN};
+    const double numbers[] = {0,
+                              -0.0,
+                              1000,
+                              0.1,
+                              1.0 / 3,
+                              -2e-300,
+                              DBL_MAX,
+                              -DBL_MAX,
+                              DBL_MIN,
+                              4.9406564584124654e-324,
+                              123456789012345.0,
+                              INFINITY,
+                              -INFINITY,
+                              NAN};
     int i = 0;
     for (const double x : numbers) {
         setNumber("n" + std::to_string(i) + " 41", x, 1 + i % 12, i % 31);
@@ -262,11 +280,22 @@ TEST_F(ExtraParameters, AHandWrittenExtraBReads) {
 
 TEST_F(ExtraParameters, EveryBadLineGivesItsMessageAndLosesOnlyItself) {
     const std::string good1 = "a 1 N=1\n", good2 = "b 2 S=два\n";
-    const char* bad[] = {
-        "word\n",      "ab\n",          "a  N=1\n",   "  1 N=1\n", "a 1\n",    "a 1 \n",
-        "a 1 N\n",     "a 1 N=\n",      "a 1 N=1,5\n", "a 1 N=x\n", "a 1 5\n", "a 1 N=1e\n",
+    const std::string bad[] = {
+        std::string(300, 'n') + " 1 N=1\n",  // a key longer than any text
+        "word\n",
+        "ab\n",
+        "a  N=1\n",
+        "  1 N=1\n",
+        "a 1\n",
+        "a 1 \n",
+        "a 1 N\n",
+        "a 1 N=\n",
+        "a 1 N=1,5\n",
+        "a 1 N=x\n",
+        "a 1 5\n",
+        "a 1 N=1e\n",
     };
-    for (const char* b : bad) {
+    for (const std::string& b : bad) {
         SCOPED_TRACE(b);
         capture.messages.clear();
         put("EXTRA.B", utf8ToCp866(good1 + b + good2));
