@@ -46,27 +46,32 @@ ExtraKey* enterKey(StrView key) {
     return k;
 }
 
-// The entry GET finds for (month, day), or none.
-const ExtraEntry* entryAt(const ExtraKey& k, int month, int day) {
+// What GET finds for (month, day): the entry and its slot, or none.
+struct Found {
+    const ExtraSlot* slot = nullptr;
+    const ExtraEntry* entry = nullptr;
+};
+
+Found entryAt(const ExtraKey& k, int month, int day) {
     for (int m = clampMonth(month); m >= 0; --m) {
-        const std::vector<ExtraEntry>& slot = k.slots[m];
-        for (auto e = slot.rbegin(); e != slot.rend(); ++e) {
-            if (e->day <= day) return &*e;
+        const std::vector<ExtraEntry>& entries = k.slots[m].entries;
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+            if (e->day <= day) return {&k.slots[m], &*e};
         }
         day = lastDay;
     }
-    return nullptr;
+    return {};
 }
 
-const ExtraEntry* entryAt(StrView key, int month, int day) {
+Found entryAt(StrView key, int month, int day) {
     const ExtraKey* k = findKey(key);
-    return k == nullptr ? nullptr : entryAt(*k, month, day);
+    return k == nullptr ? Found() : entryAt(*k, month, day);
 }
 
-ExtraValue valueOf(const ExtraEntry& e) {
+ExtraValue valueOf(Found f) {
     ExtraValue v;
-    v.number = e.number;
-    v.text = StrView::of(e.text);
+    v.number = f.entry->number;
+    v.text = StrView::of(f.slot->textOf(*f.entry));
     return v;
 }
 
@@ -129,14 +134,14 @@ void appendLineText(std::string& out, std::string_view text, char lineEnd) {
         out.push_back(ch == '\n' || ch == '\r' ? lineEnd : ch);
 }
 
-void appendValueLine(std::string& out, const ExtraKey& k, const ExtraEntry& e) {
+void appendValueLine(std::string& out, const ExtraKey& k, Found f) {
     appendLineText(out, k.key.text(), '_');
-    if (isStringMarker(e.number)) {
+    if (isStringMarker(f.entry->number)) {
         out.append(" S=");
-        appendLineText(out, e.text, ' ');
+        appendLineText(out, f.slot->textOf(*f.entry), ' ');
     } else {
         out.append(" N=");
-        const Str number = factNumberText(e.number);
+        const Str number = factNumberText(f.entry->number);
         if (number.len < 22) out.append(std::size_t(22 - number.len), ' ');
         out.append(number.text());
     }
@@ -148,9 +153,9 @@ template <typename Emit>
 bool forEachBlock(int month, int day, Emit emit) {
     std::string block;
     for (const auto& k : extraParameters.keys) {
-        const ExtraEntry* e = entryAt(*k, month, day);
-        if (e == nullptr) continue;  // set only after the period's end, or dropped
-        appendValueLine(block, *k, *e);
+        const Found f = entryAt(*k, month, day);
+        if (f.entry == nullptr) continue;  // set only after the period's end, or dropped
+        appendValueLine(block, *k, f);
         if (block.size() < 1 << 16) continue;
         if (!emit(block)) return false;
         block.clear();
@@ -162,6 +167,10 @@ bool forEachBlock(int month, int day, Emit emit) {
 
 bool ExtraValue::isText() const {
     return isStringMarker(number);
+}
+
+std::string_view ExtraSlot::textOf(const ExtraEntry& e) const {
+    return e.text == 0 || e.text > texts.size() ? std::string_view() : std::string_view(texts[e.text - 1]);
 }
 
 void resetExtraParameters() {
@@ -184,27 +193,35 @@ Str extraKey(StrView name, StrView designation) {
 void setExtra(StrView key, StrView text, double number, int month, int day) {
     ExtraKey* k = enterKey(key);
     if (k == nullptr) return;  // the empty key
-    std::vector<ExtraEntry>& slot = k->slots[clampMonth(month)];
+    ExtraSlot& slot = k->slots[clampMonth(month)];
     const int16_t d = int16_t(day < 0 ? 0 : day > lastDay ? lastDay : day);
-    if (slot.empty() || slot.back().day != d) slot.emplace_back();
-    ExtraEntry& e = slot.back();
+    if (slot.entries.empty() || slot.entries.back().day != d) slot.entries.emplace_back();
+    ExtraEntry& e = slot.entries.back();
     e.day = d;
     e.number = number;
-    e.text.assign(held(text).text());
+    if (held(text).len == 0) {
+        if (e.text != 0) slot.texts[e.text - 1].clear();  // kept for the entry's next text
+        return;
+    }
+    if (e.text == 0) {
+        slot.texts.emplace_back();
+        e.text = uint32_t(slot.texts.size());
+    }
+    slot.texts[e.text - 1].assign(held(text).text());
 }
 
 ExtraValue getExtra(StrView key, int month, int day) {
-    const ExtraEntry* e = entryAt(key, month, day);
-    return e == nullptr ? ExtraValue() : valueOf(*e);
+    const Found f = entryAt(key, month, day);
+    return f.entry == nullptr ? ExtraValue() : valueOf(f);
 }
 
 bool plusExtra(StrView key, StrView text, double number, int month, int day) {
-    const ExtraEntry* e = entryAt(key, month, day);
-    if (e == nullptr) {
+    const Found f = entryAt(key, month, day);
+    if (f.entry == nullptr) {
         setExtra(key, text, number, month, day);
         return true;
     }
-    const ExtraValue now = valueOf(*e);
+    const ExtraValue now = valueOf(f);
     if (now.isText() != isStringMarker(number)) return false;
     if (now.isText()) {
         setExtra(key, now.text + text, stringMarker, month, day);
@@ -277,10 +294,11 @@ int64_t extraMemory() {
     int64_t bytes = int64_t(extraParameters.index.nodeCount()) * 25;
     for (const auto& k : extraParameters.keys) {
         bytes += int64_t(sizeof(ExtraKey));
-        for (const std::vector<ExtraEntry>& slot : k->slots) {
-            bytes += int64_t(slot.capacity() * sizeof(ExtraEntry));
-            for (const ExtraEntry& e : slot)
-                if (e.text.size() > 15) bytes += int64_t(e.text.capacity()) + 1;
+        for (const ExtraSlot& slot : k->slots) {
+            bytes += int64_t(slot.entries.capacity() * sizeof(ExtraEntry));
+            bytes += int64_t(slot.texts.capacity() * sizeof(std::string));
+            for (const std::string& t : slot.texts)
+                if (t.capacity() > 15) bytes += int64_t(t.capacity()) + 1;
         }
     }
     return bytes;

@@ -37,15 +37,26 @@ struct ExtraValue {
     bool isText() const;
 };
 
+// 16 bytes: a year of values set at every operation stays small.
 struct ExtraEntry {
     double number = 0;
-    std::string text;  // empty for a number: most values are numbers and take no allocation
+    uint32_t text = 0;  // 1 + the index of its text in the slot's texts; 0 for a number
     int16_t day = 0;
+};
+
+struct ExtraSlot {
+    std::vector<ExtraEntry> entries;  // in order of storing: the newest last
+    std::vector<std::string> texts;   // the texts of the entries that hold one
+    std::string_view textOf(const ExtraEntry& e) const;
+    void clear() {
+        entries.clear();
+        texts.clear();
+    }
 };
 
 struct ExtraKey {
     Str key;
-    std::vector<ExtraEntry> slots[extraSlotCount];  // each in order of storing: the newest last
+    ExtraSlot slots[extraSlotCount];
 };
 
 struct ExtraParameterState {

@@ -71,15 +71,30 @@ TEST_F(ExtraParameters, GetGivesTheValueAsItStoodOnTheDay) {
     EXPECT_EQ(at("цена 60", 5, 1), "0") << "a key never set";
     EXPECT_EQ(getExtra(fromUtf8("цена 60"), 5, 1).text.len, 0);
     ASSERT_EQ(extraParameters.keys.size(), 1u);
-    EXPECT_EQ(extraParameters.keys[0]->slots[5].size(), 1u) << "two values of one day keep the second";
+    EXPECT_EQ(extraParameters.keys[0]->slots[5].entries.size(), 1u)
+        << "two values of one day keep the second";
+}
+
+TEST_F(ExtraParameters, ATextAndANumberOnOneDayReplaceEachOther) {
+    setText("v 1", "первый", 2, 3);
+    setNumber("v 1", 5, 2, 3);
+    EXPECT_EQ(at("v 1", 2, 3), "5");
+    EXPECT_EQ(getExtra(fromUtf8("v 1"), 2, 3).text.len, 0) << "a number has an empty text";
+    setText("v 1", "второй", 2, 3);
+    EXPECT_EQ(at("v 1", 2, 3), "'второй'");
+    setText("v 1", "", 2, 3);
+    EXPECT_EQ(at("v 1", 2, 3), "''");
+    const ExtraSlot& slot = extraParameters.keys[0]->slots[2];
+    EXPECT_EQ(slot.entries.size(), 1u);
+    EXPECT_EQ(slot.texts.size(), 1u) << "the entry's text is reused";
 }
 
 TEST_F(ExtraParameters, MonthsOutsideTheYearAreTakenIntoIt) {
     setNumber("a 1", 1, -2, 0);
     setNumber("a 1", 2, 13, 40);
-    EXPECT_EQ(extraParameters.keys[0]->slots[0].size(), 1u);
-    EXPECT_EQ(extraParameters.keys[0]->slots[12].size(), 1u);
-    EXPECT_EQ(extraParameters.keys[0]->slots[12][0].day, 31);
+    EXPECT_EQ(extraParameters.keys[0]->slots[0].entries.size(), 1u);
+    EXPECT_EQ(extraParameters.keys[0]->slots[12].entries.size(), 1u);
+    EXPECT_EQ(extraParameters.keys[0]->slots[12].entries[0].day, 31);
     EXPECT_EQ(at("a 1", 12, 31), "2");
     dropMonth(0);
     dropMonth(13);
@@ -102,7 +117,7 @@ TEST_F(ExtraParameters, PlusAddsNumbersAndJoinsTexts) {
     EXPECT_EQ(at("n 1", 3, 31), "5") << "March keeps its value";
     EXPECT_TRUE(plusExtra(fromUtf8("n 1"), StrView(), 1, 4, 2));
     EXPECT_EQ(at("n 1", 4, 2), "8.5");
-    EXPECT_EQ(extraParameters.keys[0]->slots[4].size(), 1u);
+    EXPECT_EQ(extraParameters.keys[0]->slots[4].entries.size(), 1u);
 
     setText("t 1", "ab", 0, 0);
     EXPECT_TRUE(plusExtra(fromUtf8("t 1"), fromUtf8("вг"), stringMarker, 2, 1));
@@ -233,9 +248,9 @@ TEST_F(ExtraParameters, ExtraEReadsBackAsExtraBExactly) {
     ASSERT_EQ(extraParameters.keys.size(), std::size(numbers) + 5);
     for (const auto& k : extraParameters.keys) {
         for (int m = 1; m < extraSlotCount; ++m)
-            EXPECT_TRUE(k->slots[m].empty());
-        ASSERT_EQ(k->slots[0].size(), 1u);
-        EXPECT_EQ(k->slots[0][0].day, 0);
+            EXPECT_TRUE(k->slots[m].entries.empty());
+        ASSERT_EQ(k->slots[0].entries.size(), 1u);
+        EXPECT_EQ(k->slots[0].entries[0].day, 0);
     }
     i = 0;
     for (const double x : numbers) {
