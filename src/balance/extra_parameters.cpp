@@ -75,6 +75,11 @@ ExtraValue valueOf(Found f) {
     return v;
 }
 
+// A line end cannot stand in a key, which is one line of EXTRA.E: it becomes "_".
+uint8_t keyChar(uint8_t ch) {
+    return ch == '\n' || ch == '\r' ? uint8_t('_') : ch;
+}
+
 // The account part of a key: what follows its last blank.
 StrView designationOf(StrView key) {
     int at = key.len;
@@ -97,7 +102,9 @@ bool readLine(StrView s) {
     while (at < s.len && s.data[at] != ' ')
         ++at;
     if (at <= designationStart || at > 255) return false;  // no designation, or a key no text holds
-    const StrView key(s.data, at);
+    Str key;
+    for (int i = 0; i < at; ++i)
+        key.push(keyChar(s.data[i]));  // a CR inside the line: written back as "_", so read as one
     while (at < s.len && s.data[at] == ' ')
         ++at;
     if (at + 2 > s.len) return false;
@@ -183,7 +190,7 @@ Str extraKey(StrView name, StrView designation) {
     const int room = 255 - 1 - designation.len;  // a long name is cut, never the designation
     for (int i = 0; i < name.len && i < room; ++i) {
         const uint8_t ch = name.data[i];
-        key.push(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? uint8_t('_') : ch);
+        key.push(ch == ' ' || ch == '\t' ? uint8_t('_') : keyChar(ch));
     }
     key.push(' ');
     key.append(designation);

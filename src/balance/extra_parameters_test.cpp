@@ -210,9 +210,10 @@ TEST_F(ExtraParameters, ExtraEHoldsTheValuesAsOfThePeriodEnd) {
 TEST_F(ExtraParameters, LineEndsInsideTextsAreWrittenAsBlanks) {
     setExtra(fromUtf8("t 1"), StrView::of("a\nN=5\r\n"), stringMarker, 1, 1);
     EXPECT_EQ(extraEndText(12, 31), "t 1 S=a N=5  \n");
-    // A key read from a line with a CR inside keeps its two words.
-    ASSERT_EQ(readExtraText("k\r 1 S=x\r\n"), ExtraLoad::loaded);
-    EXPECT_EQ(extraEndText(12, 31), "k_ 1 S=x\n");
+    // A key read from a line with a CR inside keeps its two words, and is read as it is written
+    // back: the same as the key with "_".
+    ASSERT_EQ(readExtraText("k\r 1 S=x\r\nk_ 1 S=y\n"), ExtraLoad::loaded);
+    EXPECT_EQ(extraEndText(12, 31), "k_ 1 S=y\n");
 }
 
 TEST_F(ExtraParameters, ExtraEReadsBackAsExtraBExactly) {
