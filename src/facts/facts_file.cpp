@@ -44,24 +44,6 @@ bool readDecimal(StrView s, int min, int max, int* out) {
     return true;
 }
 
-// The number of an "N=" line: C's notation, "INF" and "NAN" as FACTS.E writes them included.
-bool readNumber(StrView s, double* out) {
-    s = withoutBlanks(s);
-    const char* begin = reinterpret_cast<const char*>(s.data);
-    const char* end = begin + s.len;
-    if (begin != end && *begin == '+') ++begin;  // from_chars takes no plus sign
-    const auto [ptr, ec] = std::from_chars(begin, end, *out);
-    if (ptr != end) return false;
-    if (ec == std::errc()) return true;
-    if (ec != std::errc::result_out_of_range) return false;
-    // Subnormal, as the smallest numbers are, or beyond the largest: 15 digits write DBL_MAX as
-    // 1.79769313486232E+308, just above it, so a finite text reads as the nearest finite number.
-    const std::string copy(begin, end);
-    const double x = std::strtod(copy.c_str(), nullptr);
-    *out = std::isinf(x) ? std::copysign(DBL_MAX, x) : x;
-    return true;
-}
-
 // Reads facts line by line; a fact with a bad line is left out after the line's message, and
 // reading goes on with the next fact.
 class FactsParser {
@@ -92,7 +74,7 @@ class FactsParser {
             return;
         }
         double x = 0;
-        if (!readNumber(rest, &x)) return bad(cp866("Ошибка в FACTS.B (d)"));
+        if (!readStoredNumber(rest, &x)) return bad(cp866("Ошибка в FACTS.B (d)"));
         values_[count_++] = FactValue::ofNumber(x);
     }
 
@@ -245,11 +227,6 @@ bool forEachBlock(Emit emit) {
     return block.empty() || emit(block);
 }
 
-bool saveFailed(StrView text, StrView name) {
-    showMessageText(text + name);
-    return false;
-}
-
 }  // namespace
 
 std::string factsEndText() {
@@ -262,23 +239,8 @@ std::string factsEndText() {
 }
 
 bool saveFinalFacts(StrView fileName) {
-    FileVar f;
-    openReplacement(f, fileName, 1, siteSaveFacts);
-    if (ioResult() != 0) return saveFailed(cp866("Не могу создать файл "), fileName);
-    const bool written = forEachBlock([&f](const std::string& block) {
-        int n = 0;
-        blockWrite(f, block.data(), int(block.size()), &n);
-        return ioResult() == 0;
-    });
-    if (!written) {
-        abandonReplacement(f);
-        return saveFailed(cp866("Ошибка записи в файл "), fileName);
-    }
-    if (!commitReplacement(f)) {
-        ioResult();
-        return saveFailed(cp866("Ошибка записи в файл "), fileName);
-    }
-    return true;
+    return saveTextBlocks(fileName, siteSaveFacts,
+                          [](const TextBlockSink& sink) { return forEachBlock(sink); });
 }
 
 }  // namespace kvl

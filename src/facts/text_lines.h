@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +43,19 @@ class TextLines {
 
 // s without the blanks and tabs around it.
 StrView withoutBlanks(StrView s);
+
+// A stored number: C's notation with blanks around it, "INF" and "NAN" as the end-of-period files
+// write them included; a finite text beyond the largest number reads as the largest. The C
+// locale's decimal point, whatever the program's locale. False when s is not such a number.
+bool readStoredNumber(StrView s, double* out);
+
+// Takes one block of a text being written; false when it could not be written.
+using TextBlockSink = std::function<bool(const std::string& block)>;
+
+// Writes a text file through the atomic replacement: produce hands the sink the text in blocks,
+// stops at the first that fails and returns false then. A failure is a message, "Не могу создать
+// файл " or "Ошибка записи в файл " with the name, and leaves an old file as it was; true when the
+// file was put in place.
+bool saveTextBlocks(StrView fileName, int site, const std::function<bool(const TextBlockSink&)>& produce);
 
 }  // namespace kvl

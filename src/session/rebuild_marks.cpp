@@ -5,7 +5,9 @@ namespace kvl {
 
 RebuildMarks rebuildMarks;
 
-void resetRebuildMarks() { rebuildMarks = RebuildMarks(); }
+void resetRebuildMarks() {
+    rebuildMarks = RebuildMarks();
+}
 
 void markBalanceFrom(int month) {
     if (month < 1) month = 1;
@@ -13,8 +15,12 @@ void markBalanceFrom(int month) {
     rebuildMarks.balanceOutdated = true;
 }
 
-void markBalanceOutdated() { rebuildMarks.balanceOutdated = true; }
+void markBalanceOutdated() {
+    rebuildMarks.balanceOutdated = true;
+}
 
-void forgetPeriodStartSnapshot() { rebuildMarks.periodStartSnapshotValid = false; }
+void forgetPeriodStartSnapshot() {
+    rebuildMarks.periodStartSnapshotValid = false;
+}
 
 }  // namespace kvl

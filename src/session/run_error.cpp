@@ -5,7 +5,9 @@ namespace kvl {
 
 RunErrorState runError;
 
-void resetRunError() { runError = RunErrorState(); }
+void resetRunError() {
+    runError = RunErrorState();
+}
 
 void raiseRunError(StrView text, KeyCode hotkey) {
     runError.runErrorText = text;

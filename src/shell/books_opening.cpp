@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/chart.h"
+#include "balance/extra_parameters.h"
 #include "facts/fact_store.h"
 #include "facts/facts_file.h"
 #include "facts/prototypes.h"
@@ -56,19 +57,22 @@ bool readBook(bool holdBack, Read&& read, Str* damageText) {
     return ok;
 }
 
-// What the chart's start-up load reads beside it: the fact prototypes and FACTS.B, with the
-// store set up as the options and the working year say.
+// What the chart's start-up load reads beside it: EXTRA.B, the fact prototypes and FACTS.B,
+// with the fact store set up as the options and the working year say.
 void loadChartExtras() {
+    loadExtra();
     resetFacts();
     facts.workingYear = period.workingYear;
-    facts.formDate = FactDate{int16_t(workingDate.year), uint8_t(workingDate.month), uint8_t(workingDate.day)};
+    facts.formDate =
+        FactDate{int16_t(workingDate.year), uint8_t(workingDate.month), uint8_t(workingDate.day)};
     setFastIndex(options.fastFacts);
     loadPrototypes();
     loadFacts();
 }
 
-// The open facts for the next year, after ACNT.E.
+// The extra parameters as of the period end and the open facts for the next year, after ACNT.E.
 void saveEndOfPeriodExtras() {
+    saveFinalExtra();
     saveFinalFacts();
 }
 
@@ -108,11 +112,13 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
     const bool holdBack = purpose == OpeningPurpose::interactive;
     indexOperationFiles();
-    if (!readBook(holdBack, [&] { return (opened.rules = loadRules()) != RuleFileStatus::failed; },
-                  &opened.damageText))
+    if (!readBook(
+            holdBack, [&] { return (opened.rules = loadRules()) != RuleFileStatus::failed; },
+            &opened.damageText))
         return opened;
-    if (!readBook(holdBack, [&] { return (opened.chart = loadAccounts()) != ChartLoad::failed; },
-                  &opened.damageText))
+    if (!readBook(
+            holdBack, [&] { return (opened.chart = loadAccounts()) != ChartLoad::failed; },
+            &opened.damageText))
         return opened;
     // The saved state may name another year; the month files on disk decide.
     period.workingYear = findWorkingYear();

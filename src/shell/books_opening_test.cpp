@@ -11,18 +11,19 @@
 
 #include "accounts/accounts_view.h"
 #include "accounts/chart.h"
+#include "balance/extra_parameters.h"
+#include "facts/fact_store.h"
+#include "forms/variables.h"
 #include "journal/loaded_month.h"
 #include "rules/rules_state.h"
 #include "rules/rules_test_fixture.h"
 #include "runtime/code_page.h"
+#include "session/options.h"
+#include "session/period.h"
 #include "shell/main_loop.h"
 #include "shell/named_values.h"
 #include "shell/options_file.h"
 #include "shell/state_file.h"
-#include "facts/fact_store.h"
-#include "forms/variables.h"
-#include "session/options.h"
-#include "session/period.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/toolkit_fixture.h"
 #include "tests/support/work_dir.h"
@@ -41,6 +42,7 @@ std::string get(const std::string& name) {
 }
 
 void resetBooks() {
+    resetExtraParameters();
     resetFacts();
     resetOptions();
     resetPeriod();
@@ -96,8 +98,8 @@ class InteractiveOpening : public test::ToolkitTest {
 // What the batch view says about the damaged file; empty when it says nothing.
 std::string batchMessage(test::HostCapture& capture, int* status) {
     capture.messages.clear();
-    const std::string out = test::capturedOutput(
-        [](std::FILE* f) { return printFromBooks(printAccountsView, f); }, status);
+    const std::string out =
+        test::capturedOutput([](std::FILE* f) { return printFromBooks(printAccountsView, f); }, status);
     EXPECT_EQ(out, "") << "nothing is printed from damaged books";
     return capture.messages.size() == 1 ? capture.messages[0] : "";
 }
@@ -117,8 +119,8 @@ TEST_F(BatchOpening, ADamagedBookIsItsMessageAndStatusOneAndNothingIsWritten) {
 
 TEST_F(BatchOpening, MissingBooksAreThePlanRootAlone) {
     int status = -1;
-    const std::string out = test::capturedOutput(
-        [](std::FILE* f) { return printFromBooks(printAccountsView, f); }, &status);
+    const std::string out =
+        test::capturedOutput([](std::FILE* f) { return printFromBooks(printAccountsView, f); }, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.substr(out.find('\n') + 1), "0\tПлан\t\t0.00\t0\tсчетов\t\t\t\t\t\t\t\t\t\n");
     EXPECT_TRUE(capture.messages.empty());
@@ -154,8 +156,8 @@ TEST_F(BatchOpening, TheStateFileIsReadOnlyWhenTheOptionKeepsIt) {
         writeStateThenOptions(saved, keepMode);
         openBooks(OpeningPurpose::batch);
         const Place& p = keepMode ? saved : defaults;
-        const Place seen{period.currentMonth, period.periodStartMonth, period.periodStartDay,
-                         period.periodEndMonth, period.periodEndDay,   chart.accountsListLine};
+        const Place seen{period.currentMonth,   period.periodStartMonth, period.periodStartDay,
+                         period.periodEndMonth, period.periodEndDay,     chart.accountsListLine};
         EXPECT_EQ(std::memcmp(&seen, &p, sizeof p), 0) << "keepMode " << keepMode;
         EXPECT_EQ(workingDate.month, p.currentMonth) << "the forms work in the current month";
         EXPECT_EQ(currentPredefinedValues().workingMonth, p.currentMonth);
@@ -169,6 +171,20 @@ TEST_F(BatchOpening, FactsOfTheStartAreReadWithTheChart) {
     EXPECT_EQ(factCount(), 2);
     EXPECT_TRUE(facts.fastIndex) << "as the option says";
     EXPECT_TRUE(capture.messages.empty());
+}
+
+TEST_F(BatchOpening, ExtraParametersOfTheStartAreReadWithTheChartAndWrittenAtTheEnd) {
+    put("EXTRA.B", utf8ToCp866("цена 41 N=5\r\nбез_значения\r\nимя 41 S=склад\r\n"));
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    EXPECT_FALSE(opened.damaged());
+    EXPECT_EQ(capture.messages, std::vector<std::string>{" Ошибка в файле EXTRA.B в строке 2"});
+    EXPECT_EQ(getExtra(fromUtf8("цена 41"), 12, 31).number, 5);
+    setExtra(fromUtf8("цена 41"), StrView(), 7, 3, 1);
+    setExtra(fromUtf8("цена 41"), StrView(), 9, 5, 1);
+    period.periodEndMonth = 4;
+    ASSERT_TRUE(saveAccounts(false));
+    EXPECT_EQ(get("EXTRA.E"), utf8ToCp866("цена 41 N= 7.00000000000000E+000\nимя 41 S=склад\n"));
+    EXPECT_TRUE(std::filesystem::exists("FACTS.E")) << "after the extra parameters";
 }
 
 TEST_F(BatchOpening, TheWorkingDateFollowsTheMonthLoaded) {
