@@ -1,0 +1,138 @@
+// The editor's reader and writer.
+#include "shell/text_file.h"
+
+#include <cstdlib>
+
+#include "facts/text_lines.h"
+#include "runtime/atomic_file.h"
+#include "runtime/file_ops.h"
+#include "runtime/file_text.h"
+#include "runtime/file_var.h"
+#include "runtime/host.h"
+#include "runtime/number_text.h"
+#include "shell/text_buffer.h"
+#include "ui/messages.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr int siteOpenText = 4401, siteCloseText = 4402, siteSaveText = 4403, siteProfile = 4404;
+
+TextState& t = editorText;
+
+Str withoutTrailingBlanks(StrView s) {
+    int len = s.len;
+    while (len > 0 && s.data[len - 1] == ' ')
+        --len;
+    return Str(StrView(s.data, len));
+}
+
+}  // namespace
+
+Str profileFileName(StrView fileName) {
+    return copySub(fileName, 1, fileName.len - 4) + cp866(".PRF");
+}
+
+void loadProfile(StrView fileName) {
+    t.lineTimes.assign(std::size_t(maxTextLines) + 1, 0);
+    t.lineTimeTotal = 0;
+    FileVar f;
+    assignFile(f, profileFileName(fileName));
+    openFile(f, "rb", 1, siteProfile);
+    if (ioResult() != 0) return;
+    t.profileMode = true;
+    TextLines lines(f, 255);
+    StrView s;
+    if (lines.next(&s)) {
+        const RealParse total = textToReal(withoutBlanks(copySub(s, 1, 20)));
+        if (total.error == 0 && total.value > 0 && total.value < 1e300) t.lineTimeTotal = total.value;
+    }
+    if (t.lineTimeTotal == 0) {
+        showMessageText(cp866("Не могу показать пpофиль, не было ни одного тика"));
+        t.profileMode = false;
+    } else {
+        while (lines.next(&s)) {
+            const StrView text = withoutBlanks(s);
+            const int blank = pos(cp866(" "), text);
+            if (blank == 0) continue;
+            const IntParse number = textToInt(copySub(text, 1, blank - 1));
+            const RealParse time = textToReal(withoutBlanks(copySub(text, blank + 1, 255)));
+            if (number.error != 0 || time.error != 0 || number.value < 1 || number.value > maxTextLines) continue;
+            if (!(time.value >= 0 && time.value < 1e300)) continue;
+            // A line whose instructions lie in two places of the program (a loop's head) comes
+            // twice: its share is the sum.
+            t.lineTimes[std::size_t(number.value)] += time.value;
+        }
+    }
+    closeFile(f, siteProfile);
+    ioResult();
+}
+
+void loadText(StrView fileName) {
+    t.readOnly = false;
+    t.profileMode = false;
+    t.lineTimes.clear();
+    if (editor.editorShowsProfile) loadProfile(fileName);
+    t.textLines.clear();
+    FileVar f;
+    assignFile(f, fileName);
+    openFile(f, "rb", 1, siteOpenText);
+    if (ioResult() != 0) {
+        t.textLines.emplace_back();
+        showMessageText(cp866("Не найден файл ") + fileName);
+        return;
+    }
+    TextLines lines(f, maxTextColumn);
+    StrView s;
+    bool tooMany = false;
+    while (lines.next(&s)) {
+        if (t.textLineCount() == maxTextLines) {
+            tooMany = true;
+            break;
+        }
+        t.textLines.push_back(withoutTrailingBlanks(s));
+    }
+    const bool failed = lines.failed();
+    closeFile(f, siteCloseText);
+    ioResult();
+    if (t.textLines.empty()) t.textLines.emplace_back();
+    if (t.textLineCount() >= 2 && copySub(t.line(2), 1, 4) == cp866("EN..")) t.readOnly = true;
+    if (failed) {
+        t.readOnly = true;
+        showMessageText(cp866("Read error"));
+    } else if (tooMany) {
+        t.readOnly = true;
+        showMessageText(cp866(" Слишком много стpок в файле"));
+    }
+}
+
+bool saveText(StrView fileName) {
+    if (t.readOnly) {
+        beep();
+        return false;
+    }
+    showStatus(cp866(" Запись ") + fileName + cp866("..."));
+    FileVar f;
+    openReplacement(f, fileName, 1, siteSaveText, "w");
+    bool ok = ioResult() == 0;
+    if (ok) {
+        const int last = lastNonBlankLine();
+        for (int n = 1; n <= last; ++n) {
+            writeText(f, t.line(n));
+            writeText(f, cp866("\n"));
+        }
+        ok = commitReplacement(f);
+    }
+    ioResult();
+    showStatus(StrView());
+    if (!ok) {
+        showMessageText(cp866(" Ошибка записи файла ") + fileName);
+        return false;
+    }
+    if (t.editorModified) t.savedWithChanges = true;
+    t.editorModified = false;
+    return true;
+}
+
+}  // namespace kvl
