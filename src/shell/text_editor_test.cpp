@@ -497,3 +497,65 @@ TEST_F(EditorTest, AFailedSaveOnLeavingKeepsTheEditorOpen) {
 
 }  // namespace
 }  // namespace kvl
+
+namespace kvl {
+namespace {
+
+class TextFileTest : public test::HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        io.reset();
+        workDir_.enter("kvl-textfile");
+        resetEditor();
+    }
+    void TearDown() override {
+        workDir_.leave();
+        HostTest::TearDown();
+    }
+    test::WorkDir workDir_;
+};
+
+TEST_F(TextFileTest, ReadsLinesAsTheEditorHoldsThem) {
+    const std::string long300(300, 'q');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"CR LF and a last line without one", "a\r\nb", {"a", "b"}},
+        {"an empty file", "", {""}},
+        {"an empty last line", "x\n\n", {"x", ""}},
+        {"a long line is cut, the next one kept", long300 + "\r\nz\r\n", {std::string(255, 'q'), "z"}},
+        {"a CR inside a line stays", "a\rb\n", {"a\rb"}},
+        {"255 characters and CR LF", std::string(255, 'w') + "\r\n", {std::string(255, 'w')}},
+        {"trailing blanks go", "ab  \r\n  \r\n", {"ab", ""}},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("IN.TXT", std::ios::binary) << c.bytes;
+        loadText(cp866("IN.TXT"));
+        std::vector<std::string> got;
+        for (const Str& s : editorText.textLines)
+            got.emplace_back(s.text());
+        EXPECT_EQ(got, c.lines) << c.what;
+        EXPECT_FALSE(editorText.readOnly) << c.what;
+    }
+    EXPECT_TRUE(capture.messages.empty());
+}
+
+TEST_F(TextFileTest, ProfileLinesOutsideTheTextsRangeAreSkipped) {
+    std::ofstream("F.RPT", std::ios::binary) << "a\r\n";
+    std::ofstream("F.PRF", std::ios::binary) << "100\r\n1 10\r\n16001 5\r\n0 5\r\n1 x\r\n  \r\n2147483648 1\r\n";
+    editor.editorShowsProfile = true;
+    loadText(cp866("F.RPT"));
+    ASSERT_TRUE(editorText.profileMode);
+    EXPECT_EQ(editorText.lineTimeTotal, 100);
+    EXPECT_EQ(editorText.lineTimes[1], 10);
+    double sum = 0;
+    for (double v : editorText.lineTimes)
+        sum += v;
+    EXPECT_EQ(sum, 10) << "nothing else was taken";
+}
+
+}  // namespace
+}  // namespace kvl

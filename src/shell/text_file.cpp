@@ -1,7 +1,10 @@
 // The editor's reader and writer.
 #include "shell/text_file.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "facts/text_lines.h"
 #include "runtime/atomic_file.h"
@@ -26,6 +29,50 @@ Str withoutTrailingBlanks(StrView s) {
     while (len > 0 && s.data[len - 1] == ' ')
         --len;
     return Str(StrView(s.data, len));
+}
+
+// Reads f's lines into editorText in blocks: LF ends a line and a CR before it is dropped, a
+// line is cut to 255 characters, a last line without LF counts. False on a read error;
+// *tooMany when the file has more lines than the editor holds (the first maxTextLines are kept).
+bool readTextLines(FileVar& f, bool* tooMany) {
+    std::vector<uint8_t> block(1 << 16);
+    uint8_t line[maxTextColumn + 1];  // one more, to see a CR that ends a line of 255
+    int kept = 0, length = 0;
+    const auto endLine = [&] {
+        if (t.textLineCount() == maxTextLines) {
+            *tooMany = true;
+            return false;
+        }
+        int n = kept;
+        if (n == length && n > 0 && line[n - 1] == '\r') --n;
+        if (n > maxTextColumn) n = maxTextColumn;
+        t.textLines.push_back(withoutTrailingBlanks(StrView(line, n)));
+        kept = length = 0;
+        return true;
+    };
+    for (;;) {
+        int got = 0;
+        blockRead(f, block.data(), int(block.size()), &got);
+        const uint8_t* p = block.data();
+        const uint8_t* const end = p + got;
+        while (p < end) {
+            const auto* lf = static_cast<const uint8_t*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const uint8_t* stop = lf ? lf : end;
+            const int n = int(std::min<std::ptrdiff_t>(stop - p, std::ptrdiff_t(maxTextColumn + 1 - kept)));
+            std::memcpy(line + kept, p, std::size_t(n));
+            kept += n;
+            length = int(std::min<std::ptrdiff_t>(length + (stop - p), 1 << 20));
+            p = stop;
+            if (lf) {
+                ++p;
+                if (!endLine()) return true;
+            }
+        }
+        if (got < int(block.size())) break;
+    }
+    if (f.stream != nullptr && std::ferror(f.stream)) return false;
+    if (length > 0) endLine();
+    return true;
 }
 
 }  // namespace
@@ -83,17 +130,8 @@ void loadText(StrView fileName) {
         showMessageText(cp866("Не найден файл ") + fileName);
         return;
     }
-    TextLines lines(f, maxTextColumn);
-    StrView s;
     bool tooMany = false;
-    while (lines.next(&s)) {
-        if (t.textLineCount() == maxTextLines) {
-            tooMany = true;
-            break;
-        }
-        t.textLines.push_back(withoutTrailingBlanks(s));
-    }
-    const bool failed = lines.failed();
+    const bool failed = !readTextLines(f, &tooMany);
     closeFile(f, siteCloseText);
     ioResult();
     if (t.textLines.empty()) t.textLines.emplace_back();
