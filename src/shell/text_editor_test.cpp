@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "facts/fact_store.h"
+#include "facts/prototypes.h"
 #include "forms/form_error.h"
 #include "runtime/file_ops.h"
 #include "runtime/file_var.h"
@@ -366,6 +368,45 @@ TEST_F(EditorTest, LeavingWithAnAltKeyAsksAndDoesNotPassTheKeyOn) {
     EXPECT_FALSE(edit("T.TXT"));
     EXPECT_FALSE(uiInput.redeliverKey);
     EXPECT_EQ(get("T.TXT"), "a\r\n");
+}
+
+TEST_F(EditorTest, F4TypesTheChosenPrototypeAtTheCaret) {
+    resetFacts();
+    ASSERT_TRUE(readPrototypesText("pay %, %\r\n"));
+    facts.prototypes.reloadPending = false;
+    put("T.TXT", "FACT ;\r\n");
+    for (int i = 0; i < 5; ++i)
+        key(VirtualKey::right);
+    key(VirtualKey::f4);
+    key(VirtualKey::down);  // prototype 2
+    key(VirtualKey::enter);
+    type("!");  // the caret stayed at the start of the inserted text
+    key(VirtualKey::f2);
+    key(VirtualKey::esc);
+    edit("T.TXT");
+    EXPECT_EQ(get("T.TXT"), "FACT !pay %, %;\r\n");
+    EXPECT_EQ(editor.prototypeChoice, 2);
+    resetFacts();
+}
+
+TEST_F(EditorTest, ClicksMoveTheCaretInTheTextAndOnTheScrollBar) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "line\r\n";
+    put("T.TXT", text);
+    console.click(6, 5);  // text column 5 of line 3
+    key(VirtualKey::esc);
+    edit("T.TXT");
+    EXPECT_EQ(remembered("T.TXT", " curline "), 3);
+    EXPECT_EQ(remembered("T.TXT", " curpos  "), 5);
+    console.click(80, 47);  // the scroll bar's second row above the bottom edge: the last line
+    key(VirtualKey::esc);
+    edit("T.TXT");
+    EXPECT_EQ(remembered("T.TXT", " curline "), 100);
+    console.click(80, 26);  // the middle of the bar: (26 - 3) / 45 of the way
+    key(VirtualKey::esc);
+    edit("T.TXT");
+    EXPECT_EQ(remembered("T.TXT", " curline "), 52);
 }
 
 // The fake compiler: "BAD" lines fail at column 4, "?" lines print into a file from column 8,
