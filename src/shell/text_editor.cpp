@@ -95,7 +95,8 @@ void arrowKey(Session& s, KeyCode k, bool shift) {
             profileQuestion(s);
             return;
         }
-        need(s, drawLineStroke(k));
+        // The stroke's line is drawn now: the caret may leave it.
+        if (drawLineStroke(k) != Redraw::none) drawTextLine(s.frame, t.caretLine);
     }
     switch (k) {
         case keyUp:

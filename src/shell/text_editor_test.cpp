@@ -207,15 +207,20 @@ TEST_F(EditorTest, CtrlYDeletesTheLineAndCtrlHomeGoesToTheTop) {
 }
 
 TEST_F(EditorTest, LineDrawingJoinsTheCorner) {
+    put("PIC.TXT", "\r\n\r\n\r\n");  // blank lines: Down appends none
     key(VirtualKey::f9);
     key(VirtualKey::right);
     key(VirtualKey::right);
     key(VirtualKey::down);
     key(VirtualKey::down);
+    key(VirtualKey::f1);
     key(VirtualKey::f2);
     key(VirtualKey::esc);
     edit("PIC.TXT");
     EXPECT_EQ(toUtf8(Str::fromBytes(get("PIC.TXT"))), "──┐\r\n  │\r\n");
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].text(2, 3, 3), "──┐") << "each stroke is on the screen as drawn";
+    EXPECT_EQ(snapshots[0].text(2, 4, 3), "  │");
 }
 
 TEST_F(EditorTest, LineJunctions) {
