@@ -1,19 +1,20 @@
 // The text editor on a 16000-line file: from the call to the first screen sent (the file read
 // and drawn), and from Ctrl-End given to the program to the screen that shows the last line.
 // The console is served by the driver's thread as a terminal is, so the figures hold the
-// program's work and the refresh pass but not the terminal's own. Run build/default/kvelano_bench --benchmark_filter=Editor.
+// program's work and the refresh pass but not the terminal's own. Run build/default/kvelano_bench
+// --benchmark_filter=Editor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 

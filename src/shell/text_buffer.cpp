@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "ui/messages.h"
 #include "runtime/host.h"
+#include "ui/messages.h"
 
 namespace kvl {
 
@@ -254,7 +254,8 @@ uint8_t lineJunction(KeyCode k, uint8_t left, uint8_t right, uint8_t above, uint
     const bool ac = inSet(above, {179, 218, 191, 195, 180, 194, 197, 216, 184, 213, 209, 198, 181});
     const bool bc = inSet(below, {179, 192, 217, 195, 180, 193, 197, 216, 190, 212, 207, 198, 181});
     const bool up = k == keyUp, down = k == keyDown, lft = k == keyLeft, rgt = k == keyRight;
-    if ((up && rc && lc && bc) || (down && rc && lc && ac) || (rgt && ac && bc && lc) || (lft && ac && bc && rc))
+    if ((up && rc && lc && bc) || (down && rc && lc && ac) || (rgt && ac && bc && lc) ||
+        (lft && ac && bc && rc))
         return 197;
     if (up && lc && bc) return 180;
     if (up && rc && bc) return 195;

@@ -53,11 +53,11 @@ enum class Redraw : uint8_t { none, line, all };
 
 // The edits. Each refuses (beeps, changes nothing) in a read-only text; the profile question is
 // the screen's. They return what has to be drawn again.
-Redraw typeChar(uint8_t ch);              // at the caret, the caret staying
-Redraw splitLine();                       // Enter
+Redraw typeChar(uint8_t ch);  // at the caret, the caret staying
+Redraw splitLine();           // Enter
 Redraw backspaceAtCaret();
-Redraw deleteAtCaret();                   // Del
-Redraw deleteCaretLine();                 // Ctrl-Y
+Redraw deleteAtCaret();    // Del
+Redraw deleteCaretLine();  // Ctrl-Y
 // Down on the last line adds an empty line; false (with a beep) at the line limit or read-only.
 bool appendEmptyLine();
 // Inserts the clipboard as text at the caret: bytes are typed, CR splits the line.

@@ -37,7 +37,6 @@ struct Session {
     Box box;
     Str fileName;
     Redraw redraw = Redraw::all;
-    bool viewer = false;
     bool leave = false;
 };
 
@@ -173,7 +172,9 @@ void clickAt(Session& s) {
         else if (y == f.bottom - 2)
             t.caretLine = t.textLineCount();
         else
-            t.caretLine = int(roundHalfAway(double(y - f.top - 1) / (f.bottom - f.top - 2) * (t.textLineCount() - 1))) + 1;
+            t.caretLine =
+                int(roundHalfAway(double(y - f.top - 1) / (f.bottom - f.top - 2) * (t.textLineCount() - 1))) +
+                1;
     } else if (x > f.left && x < f.right && y > f.top && y < f.bottom) {
         t.caretLine = t.viewTop + y - f.top - 1;
         t.caretColumn = t.viewLeft + x - f.left - 1 - (t.profileMode ? profileColumns : 0);
@@ -185,20 +186,35 @@ void clickAt(Session& s) {
     }
 }
 
+// A click on a word of the status line counts as its key.
+KeyCode statusWordKey() {
+    static constexpr struct {
+        Cp866Text<16> word;
+        KeyCode key;
+    } words[] = {
+        {cp866("F1-помощь"), keyF1}, {cp866("F2-запись"), keyF2}, {cp866("F4-пpото"), keyF4},
+        {cp866("F5-печать"), keyF5}, {cp866("F7-поиск"), keyF7},  {cp866("F9-линии"), keyF9},
+        {cp866("F10-меню"), keyF10},
+    };
+    for (const auto& w : words)
+        if (uiInput.clickWord == StrView(w.word)) return w.key;
+    return 0;
+}
+
 bool isTyped(KeyCode k) {
     return k >= 32 || k == 11 || k == 14 || k == 18 || (k >= 21 && k <= 25) || k == 28 || k == 29;
 }
 
 // One key or click of the loop.
 void handleKey(Session& s) {
-    const KeyCode k = uiInput.lastKey;
+    const KeyCode k = uiInput.lastKey == 0 ? statusWordKey() : uiInput.lastKey;
     const bool shift = uiInput.shiftAtKey;
     if (uiInput.altAtKey) {
         uiInput.redeliverKey = true;
         s.leave = true;
         return;
     }
-    if (k == keyEsc || k == keyF10 || clicked(cp866("F10-меню")) || (k == 0 && uiInput.clickRow == 1)) {
+    if (k == keyEsc || k == keyF10 || (k == 0 && uiInput.clickRow == 1)) {
         s.leave = true;
         return;
     }
@@ -227,7 +243,7 @@ void handleKey(Session& s) {
         s.leave = true;
         return;
     }
-    if (k == keyF4 || clicked(cp866("F4-пpото"))) {
+    if (k == keyF4) {
         prototypeList(s);
         return;
     }
@@ -236,11 +252,6 @@ void handleKey(Session& s) {
         return;
     }
     if (k == 0) {
-        if (clicked(cp866("F1-помощь"))) return callHelp(cp866("TEXT"));
-        if (clicked(cp866("F2-запись"))) return (void)(profileQuestion(s) || saveText(s.fileName));
-        if (clicked(cp866("F5-печать"))) return (void)(chooseOutput() && (printText(s.frame.formMode), true));
-        if (clicked(cp866("F7-поиск"))) return searchDialog();
-        if (clicked(cp866("F9-линии"))) return (void)(profileQuestion(s) || (t.lineDrawMode = !t.lineDrawMode));
         if (!uiInput.clickOnStatusRow) clickAt(s);
         return;
     }
@@ -303,7 +314,8 @@ void handleKey(Session& s) {
 }
 
 void showCaret() {
-    gotoXY(t.caretColumn - t.viewLeft + 1 + (t.profileMode ? profileColumns : 0), t.caretLine - t.viewTop + 1);
+    gotoXY(t.caretColumn - t.viewLeft + 1 + (t.profileMode ? profileColumns : 0),
+           t.caretLine - t.viewTop + 1);
     showCursor();
 }
 
@@ -328,7 +340,6 @@ bool runEditor(StrView fileName, StrView title, int left, int top, int right, in
                bool viewer) {
     Session s;
     s.fileName = fileName;
-    s.viewer = viewer;
     s.frame = EditorFrame{left, top, right, bottom, formMode && !viewer};
     resetEditorText();
     t.viewRows = std::max(bottom - top - 1, 1);

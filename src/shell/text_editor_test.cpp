@@ -135,14 +135,14 @@ TEST_F(EditorTest, EnterSplitsAndBackspaceAndDelJoinLines) {
     put("T.TXT", "abcd\r\nef\r\n");
     key(VirtualKey::right);
     key(VirtualKey::right);
-    key(VirtualKey::enter);      // ab / cd / ef
+    key(VirtualKey::enter);  // ab / cd / ef
     key(VirtualKey::down);
     backspace();  // ab / cdef: the caret after "cd"
-    type("-");                   // ab / cd-ef
+    type("-");    // ab / cd-ef
     key(VirtualKey::up);
     key(VirtualKey::end);
     key(VirtualKey::right);
-    key(VirtualKey::del);        // beyond the end: abcd-ef
+    key(VirtualKey::del);  // beyond the end: abcd-ef
     key(VirtualKey::home);
     backspace();  // column 1 of line 1: nothing
     key(VirtualKey::f2);
@@ -223,17 +223,26 @@ TEST_F(EditorTest, LineDrawingJoinsTheCorner) {
     EXPECT_EQ(snapshots[0].text(2, 4, 3), "  │");
 }
 
+TEST_F(EditorTest, AClickOnAStatusWordActsAsItsKey) {
+    console.click(65, 50);  // "F9-линии"
+    key(VirtualKey::right);
+    console.click(13, 50);  // "F2-запись"
+    key(VirtualKey::esc);
+    edit("PIC.TXT");
+    EXPECT_EQ(toUtf8(Str::fromBytes(get("PIC.TXT"))), "─\r\n");
+}
+
 TEST_F(EditorTest, LineJunctions) {
     const uint8_t h = 196, v = 179, blank = ' ';
     struct Case {
         KeyCode key;
         uint8_t left, right, above, below, joined;
     } cases[] = {
-        {keyRight, h, h, v, v, 197},          // a crossing
-        {keyDown, blank, h, v, blank, 195},   // a tee to the right
-        {keyLeft, blank, h, blank, v, 194},   // Left with strokes right and below: ┬
-        {keyUp, h, blank, blank, v, 180},     // Up with strokes left and below: ┤
-        {keyUp, blank, h, blank, blank, 192}, // a corner └
+        {keyRight, h, h, v, v, 197},           // a crossing
+        {keyDown, blank, h, v, blank, 195},    // a tee to the right
+        {keyLeft, blank, h, blank, v, 194},    // Left with strokes right and below: ┬
+        {keyUp, h, blank, blank, v, 180},      // Up with strokes left and below: ┤
+        {keyUp, blank, h, blank, blank, 192},  // a corner └
         {keyLeft, blank, blank, v, blank, 217},
         {keyDown, blank, 179, blank, blank, v},  // a stroke that does not point here
         {keyRight, blank, blank, blank, blank, h},
@@ -305,7 +314,7 @@ TEST_F(EditorTest, TheLineLimitBeepsInsteadOfGrowingTheText) {
     key(VirtualKey::enter);  // refused
     key(VirtualKey::down);   // refused
     editor.clipboardText = "a\rb";
-    ctrl(22);                // the paste stops at the CR
+    ctrl(22);  // the paste stops at the CR
     key(VirtualKey::f2);
     key(VirtualKey::esc);
     edit("FULL.TXT");
@@ -456,7 +465,8 @@ TEST_F(EditorTest, PlainTextHidesPrintMarksAndSwapsTheBlockColours) {
     edit("T.TXT");
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].text(2, 3, 7), "a   b~x");
-    EXPECT_EQ(snapshots[0].attr(2, 3), uint8_t(((paletteAttr(11, 12) & 0x0F) << 4) | (paletteAttr(11, 12) >> 4)));
+    EXPECT_EQ(snapshots[0].attr(2, 3),
+              uint8_t(((paletteAttr(11, 12) & 0x0F) << 4) | (paletteAttr(11, 12) >> 4)));
     EXPECT_EQ(snapshots[0].attr(3, 3), paletteAttr(11, 12));
 }
 
@@ -516,7 +526,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheOldFileAndTheText) {
         key(VirtualKey::f1);  // arms the fault once the file has been read
         key(VirtualKey::f2);  // fails
         key(VirtualKey::esc);
-        type("y");            // saves now
+        type("y");  // saves now
         armed = &fault;
         toolkit.help = [](StrView) { test::injectFault(*armed); };
         EXPECT_TRUE(edit("T.TXT"));
@@ -591,7 +601,8 @@ TEST_F(TextFileTest, ReadsLinesAsTheEditorHoldsThem) {
 
 TEST_F(TextFileTest, ProfileLinesOutsideTheTextsRangeAreSkipped) {
     std::ofstream("F.RPT", std::ios::binary) << "a\r\n";
-    std::ofstream("F.PRF", std::ios::binary) << "100\r\n1 10\r\n16001 5\r\n0 5\r\n1 x\r\n  \r\n2147483648 1\r\n";
+    std::ofstream("F.PRF", std::ios::binary)
+        << "100\r\n1 10\r\n16001 5\r\n0 5\r\n1 x\r\n  \r\n2147483648 1\r\n";
     editor.editorShowsProfile = true;
     loadText(cp866("F.RPT"));
     ASSERT_TRUE(editorText.profileMode);

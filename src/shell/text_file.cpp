@@ -105,7 +105,8 @@ void loadProfile(StrView fileName) {
             if (blank == 0) continue;
             const IntParse number = textToInt(copySub(text, 1, blank - 1));
             const RealParse time = textToReal(withoutBlanks(copySub(text, blank + 1, 255)));
-            if (number.error != 0 || time.error != 0 || number.value < 1 || number.value > maxTextLines) continue;
+            if (number.error != 0 || time.error != 0 || number.value < 1 || number.value > maxTextLines)
+                continue;
             if (!(time.value >= 0 && time.value < 1e300)) continue;
             // A line whose instructions lie in two places of the program (a loop's head) comes
             // twice: its share is the sum.

@@ -54,7 +54,8 @@ void paintPrintLine(const Str& s, int redirect, LinePaint& out) {
         const uint8_t ch = s.at(c);
         bool m = mark[c - 1] || ch == '{' || ch == '}' || ch == '^' || (redirect > 0 && c >= redirect);
         const bool word = isLatin(ch) || ch == '$';
-        if (word && (s.at(c - 1) == '^' || (isLatin(s.at(c - 1)) && s.at(c - 2) == '^') || s.at(c + 1) == '^'))
+        if (word &&
+            (s.at(c - 1) == '^' || (isLatin(s.at(c - 1)) && s.at(c - 2) == '^') || s.at(c + 1) == '^'))
             m = true;
         if (isDigit(ch) && isLatin(s.at(c - 1)) && s.at(c - 2) == '^') m = true;
         out.attr[c - 1] = m ? markup : plain;
@@ -148,8 +149,9 @@ void drawTextLine(const EditorFrame& frame, int n) {
     paintLine(frame, n, paint);
     for (int i = 0; i < width; ++i) {
         const int c = t.viewLeft + i;
-        putScreenCell(x + i, row, c <= maxTextColumn ? makeCell(paint.ch[c - 1], paint.attr[c - 1])
-                                                     : makeCell(' ', plain));
+        putScreenCell(
+            x + i, row,
+            c <= maxTextColumn ? makeCell(paint.ch[c - 1], paint.attr[c - 1]) : makeCell(' ', plain));
     }
 }
 
