@@ -171,7 +171,7 @@ void clickAt(Session& s) {
             t.caretLine = 1;
         else if (y == f.bottom - 2)
             t.caretLine = t.textLineCount();
-        else
+        else if (f.bottom - f.top - 2 > 0)
             t.caretLine =
                 int(roundHalfAway(double(y - f.top - 1) / (f.bottom - f.top - 2) * (t.textLineCount() - 1))) +
                 1;
