@@ -179,7 +179,7 @@ bool fact() {
     if (atEnd()) return fail(cp866("Должно идти выpажение"));
     const int n = prototypeHere();
     if (n == 0) return fail(cp866(" Несоответствие факта пpототипу"));
-    const int fields = prototypeWordCount(n) - 1;
+    const int fields = prototypeWordCount(n);  // word j > 1 stands before field j
     if (fields > maxPrototypeFields) return fail(tooManyParametersText);
     emitText(opPushString, prototypeName(n));
     for (int field = 1; field <= fields; ++field) {
@@ -260,7 +260,7 @@ bool query(const char* keyword, uint8_t opcode) {
     }
     emitText(opPushString, prototypeName(n));
     emitNumber(1);
-    const int fields = prototypeWordCount(n) - 1;
+    const int fields = prototypeWordCount(n);  // word j > 1 stands before field j
     for (int field = 1; field <= fields; ++field) {
         if (field > 1 && !separator(n, field)) return fail(cp866("Несоответствие факта пpототипу"));
         if (!queryItem()) return false;

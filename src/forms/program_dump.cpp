@@ -45,7 +45,7 @@ std::string operands(const Program& program, uint32_t i) {
         case OperandClass::account: {
             const AccountOperand& a = program.account(ins);
             std::string out = utf8(a.code);
-            if (ins.opcode == opLoop) out += " " + small();
+            if (ins.opcode == opLoop) out += (out.empty() ? "" : " ") + small();
             return a.account != nullptr ? out + " (found)" : out;
         }
         case OperandClass::array: return std::string(1, char(ins.name1));
