@@ -11,6 +11,7 @@
 #include "forms/form_cipher.h"
 #include "forms/opcodes.h"
 #include "forms/statement_compiler.h"
+#include "runtime/atomic_file.h"
 #include "runtime/file_var.h"
 
 namespace kvl {
@@ -21,7 +22,7 @@ FormKindHooks formKindHooks;
 
 namespace {
 
-constexpr int siteOpenForm = 901, siteCloseForm = 902;
+constexpr int siteOpenForm = 901, siteCloseForm = 902, siteSaveEnciphered = 903;
 // A form larger than this is taken for damage, not read into memory.
 constexpr std::size_t maxFormBytes = std::size_t(64) << 20;
 
@@ -176,6 +177,32 @@ bool compileForm(StrView name, bool includeFirst, Form* form) {
         if (*list) (*list)->link();
     form->mainList.link();
     return true;
+}
+
+bool encipherFormFile(StrView inName, StrView outName, Str* message) {
+    std::string plain;
+    const FileRead read = readWholeFile(inName, &plain);
+    if (read != FileRead::ok) {
+        *message = (read == FileRead::missing ? Str(cp866("Нет файла ")) : Str(cp866("Ошибка чтения файла "))) +
+                   trimRight(inName);
+        return false;
+    }
+    if (isEncipheredForm(plain)) {
+        *message = cp866("Файл уже зашифрован: ") + trimRight(inName);
+        return false;
+    }
+    const std::string out = encipherForm(plain);
+    FileVar f;
+    openReplacement(f, trimRight(outName), 1, siteSaveEnciphered);
+    if (ioResult() == 0) {
+        int written = 0;
+        blockWrite(f, out.data(), int(out.size()), &written);
+        if (ioResult() == 0 && written == int(out.size()) && commitReplacement(f)) return true;
+        abandonReplacement(f);
+    }
+    ioResult();
+    *message = cp866("Ошибка записи файла ") + trimRight(outName);
+    return false;
 }
 
 int formKind(StrView name) {

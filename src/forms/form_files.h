@@ -41,6 +41,10 @@ bool compileForm(StrView name, bool includeFirst, Form* form);
 // line counter and source set; stops at the first error.
 bool readFormLines(StrView name, bool includeFirst, SourceKind source);
 
+// Writes the enciphered file of the plain form inName as outName (a save that replaces outName
+// whole or leaves it as it was). False with the message in *message.
+bool encipherFormFile(StrView inName, StrView outName, Str* message);
+
 // The group the forms list shows a file under.
 enum FormKind : int {
     formKindNew = -1,
