@@ -12,6 +12,7 @@
 #include "forms/opcodes.h"
 #include "forms/program_dump.h"
 #include "runtime/code_page.h"
+#include "tests/support/save_faults.h"
 
 namespace kvl {
 namespace {
@@ -196,6 +197,30 @@ TEST_F(FormFilesTest, DamagedEncipheredFilesAreReadErrors) {
     // A second line beginning with EN.. makes a file enciphered even when it is plain text.
     put("E.RPT", "* t\r\nEN.. plain\r\nA=1\r\n");
     EXPECT_EQ(compile("E"), "E.RPT:0:0: Ошибка чтения файла E.RPT");
+}
+
+TEST_F(FormFilesTest, EncipheringIsASaveThatFailsWhole) {
+    write("P.RPT", "* t\nA=1\n");
+    put("E.RPT", "old");
+    for (test::SaveFault c : test::everySaveStep) {
+        SCOPED_TRACE(c.what);
+        if (c.fault == &IoFaults::failClose) c.nth = 2;  // the close of the plain form comes first
+        put("E.RPT", "old");
+        test::injectFault(c);
+        Str message;
+        EXPECT_FALSE(encipherFormFile(StrView::of("P.RPT"), StrView::of("E.RPT"), &message)) << c.what;
+        EXPECT_TRUE(test::faultReached(c)) << c.what;
+        EXPECT_EQ(toUtf8(message), "Ошибка записи файла E.RPT") << c.what;
+        EXPECT_EQ(get("E.RPT"), "old") << c.what;
+    }
+    io.faults = IoFaults();
+    Str message;
+    ASSERT_TRUE(encipherFormFile(StrView::of("P.RPT"), StrView::of("E.RPT"), &message));
+    ASSERT_EQ(compile("E"), "ok");
+    EXPECT_EQ(compactDump(form.mainList), "push double 1 | set var A?");
+    EXPECT_FALSE(encipherFormFile(StrView::of("E.RPT"), StrView::of("F.RPT"), &message));  // already enciphered
+    EXPECT_FALSE(encipherFormFile(StrView::of("NONE.RPT"), StrView::of("F.RPT"), &message));
+    EXPECT_EQ(toUtf8(message), "Нет файла NONE.RPT");
 }
 
 }  // namespace
