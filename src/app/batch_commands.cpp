@@ -11,8 +11,12 @@
 
 #include "accounts/accounts_view.h"
 #include "journal/journal_query.h"
+#include "forms/form_error.h"
+#include "forms/form_files.h"
+#include "forms/program_dump.h"
 #include "journal/journal_view.h"
 #include "rules/rules_view.h"
+#include "runtime/code_page.h"
 #include "runtime/host.h"
 #include "shell/books_opening.h"
 #include "shell/sample_company.h"
@@ -155,6 +159,63 @@ int runDemo(int argc, char** argv) {
     return 0;
 }
 
+int runCheckForm(int argc, char** argv) {
+    bool dump = false;
+    const char* name = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dump") == 0) dump = true;
+        else if (name == nullptr && argv[i][0] != '-')
+            name = argv[i];
+        else {
+            std::fprintf(stderr, "kvelano: check-form takes one form name and --dump (try check-form --help)\n");
+            return 2;
+        }
+    }
+    if (name == nullptr) {
+        std::fprintf(stderr, "kvelano: check-form needs a form name (try check-form --help)\n");
+        return 2;
+    }
+    enterBatchMode();
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    if (opened.damaged()) return 1;
+    Form form;
+    const Str formName = fromUtf8(name);
+    if (!compileForm(formName, true, &form)) {
+        std::fprintf(stderr, "%s:%d:%d: %s\n", toUtf8(errorFileName(formError.errorSource, form.name)).c_str(),
+                     formError.errorLine, formError.errorColumn, toUtf8(formError.errorText).c_str());
+        return 1;
+    }
+    if (!dump) return 0;
+    std::fputs(dumpProgram(form.mainList).c_str(), stdout);
+    const struct {
+        const char* title;
+        const std::optional<Program>& list;
+    } sections[] = {{"EVERYDAY", form.everyDayList},
+                    {"EVERYDEBET", form.everyDebitList},
+                    {"EVERYOPERATION", form.everyOperationList},
+                    {"EPILOG", form.epilogList}};
+    for (const auto& section : sections) {
+        if (!section.list) continue;
+        std::printf("%s\n", section.title);
+        std::fputs(dumpProgram(*section.list).c_str(), stdout);
+    }
+    return 0;
+}
+
+int runEncipher(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "kvelano: encipher needs IN.RPT and OUT.RPT (try encipher --help)\n");
+        return 2;
+    }
+    enterBatchMode();
+    Str message;
+    if (!encipherFormFile(fromUtf8(argv[0]), fromUtf8(argv[1]), &message)) {
+        std::fprintf(stderr, "kvelano: %s\n", toUtf8(message).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 const BatchCommand commands[] = {
     {"accounts", "the chart of accounts, one line per record", "accounts",
      "Prints ACNT.KCH in file order: level (0 plan, 1 account, 2 subaccount), designation, type,\n"
@@ -184,6 +245,16 @@ const BatchCommand commands[] = {
      "of accounts, the tree of operation kinds, three months of operations, the label and the\n"
      "options. A DIR that already holds books is refused and left untouched.",
      runDemo},
+    {"check-form", "compiles a form as the forms screen would", "check-form NAME [--dump]",
+     "Compiles form NAME (.RPT added when missing) with FIRST.RPT before it and LIBRARY.RPT behind\n"
+     "it. Each error goes to stderr as FILE:LINE:COLUMN: message and the exit status is 1; a form\n"
+     "that compiles prints nothing and exits 0. --dump prints the instructions, one a line: index,\n"
+     "opcode name, line, column, operands; each section's list follows under its name.",
+     runCheckForm},
+    {"encipher", "writes the enciphered variant of a form", "encipher IN.RPT OUT.RPT",
+     "Writes OUT.RPT as the enciphered variant of the plain form IN.RPT: its first line in the\n"
+     "clear, the text scrambled. This hides a form's text from casual reading and protects nothing.",
+     runEncipher},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
