@@ -11,6 +11,7 @@
 #include "facts/prototypes.h"
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
+#include "rules/form_kinds.h"
 #include "rules/kind_path_lookup.h"
 #include "rules/rules_state.h"
 #include "runtime/atomic_file.h"
@@ -107,6 +108,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
 
     chartHooks.markRulesOutdated = [] { rules.rulesCompiled = false; };
     installKindPathLookup();  // the journal query follows kind paths through the tree
+    installFormKindLookup();  // the forms list groups the forms the postings name
     chartHooks.loadStartUpState = loadStartUpState;
     chartHooks.loadExtras = loadChartExtras;
     chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
