@@ -253,7 +253,8 @@ bool makePng(Run& run) {
 }  // namespace
 
 Str formFileName(StrView name) {
-    return trimBlanks(name);
+    // trimBlanks keeps one blank of a blank text; a name of blanks is no name.
+    return isBlank(name) ? Str() : trimBlanks(name);
 }
 
 FormFileKind classifyFormFile(StrView name, FormFileUse use) {

@@ -90,7 +90,7 @@ TEST_F(InterpreterTest, RunErrorsCarryTheirTextAndThePlaceOfTheFailingInstructio
         {"pop of an empty stack", [](ProgramAssembler& p) { p.op(opPopStack); }, " Стек значений пуст"},
     };
     for (const auto& c : cases) {
-        resetFormError();
+        formError = FormError();
         ProgramAssembler p;
         p.at(1).number(0).set("A");  // a first line that runs
         p.at(7, 12, sourceFirst);
