@@ -87,7 +87,7 @@ bool writePicturePng(const FormArray& a, double w, double h, StrView name, Str* 
         return false;
     }
     FileVar f;
-    openReplacement(f, name, 1, pngSite, "wb");
+    openReplacement(f, name, 1, pngSite);
     if (ioResult() != 0) {
         *error = concat(cannotCreateText, name);
         return false;
