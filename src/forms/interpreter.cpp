@@ -135,7 +135,9 @@ const Account* loopAccount(Run& run, const Instruction& ins, Str* code) {
         if (slot != noSlot && run.c.variable(slot).assigned) *code = formTexts.view(run.c.variable(slot).text);
         return findAccount(*code);
     }
-    return run.program.accountRecord(ins.ref.aux);
+    // Found at compile time (looked up again after a change of the chart), or now by its code.
+    const Account* a = run.program.accountRecord(ins.ref.aux);
+    return a ? a : findAccount(*code);
 }
 
 // Skips the body of a loop with nothing to visit: on to the next loop instruction, which is
