@@ -59,10 +59,18 @@ inline bool textBoth(const StackValue& a, const StackValue& b, bool* mixed) {
     return ta && tb;
 }
 
-// The binary operators leave their result in place of the lower operand.
-inline void setNumber(StackValue& v, double x) {
-    formTexts.release(v.text);
+// The binary operators leave their result in place of the lower operand. These run on every
+// instruction, so they are kept inline, and values without a text skip the reference count.
+[[gnu::always_inline]] inline void setNumber(StackValue& v, double x) {
+    if (v.text != emptyText) formTexts.release(v.text);
     v = StackValue{x, emptyText, valueKind, {' ', ' '}};
+}
+
+[[gnu::always_inline]] inline void dropTop(ValueStack& s) {
+    if (s.at(0).text == emptyText)
+        (void)s.take();
+    else
+        (void)s.drop();
 }
 
 }  // namespace
@@ -119,9 +127,12 @@ namespace {
 
 // --- Jumps, loops, calls ----------------------------------------------------------------------
 
+constexpr uint64_t escCheckJumps = 32000;
+
 // A taken jump: counts it, looks for Esc every 32000 jumps, and moves to the label.
 bool jumpTo(Run& run, const Instruction& ins) {
-    if (++interpreter.jumpCount % 32000 == 0 && keyPressed() && getKey() == keyEsc) return run.fail(escStopText);
+    if (++interpreter.jumpCount % escCheckJumps == 0 && keyPressed() && getKey() == keyEsc)
+        return run.fail(escStopText);
     if (ins.ref.target == noTarget) return run.fail2(labelNotFoundText, run.program.label(ins));
     run.pc = ins.ref.target;  // the loop goes on after the label
     return true;
@@ -387,227 +398,367 @@ bool procArray(Run& run, const Instruction& ins) {
 
 // --- The loop ---------------------------------------------------------------------------------
 
-template <bool profile>
+// level 0: nothing counted; 1: the profile counts; 2: the counts and each instruction's time.
+template <int level>
 bool execute(Run& run) {
+    constexpr bool profile = level == 2;
     const Program& program = run.program;
     const Instruction* code = program.code();
     const uint32_t size = program.size();
     RunContext& c = run.c;
     ValueStack& s = c.values;
-    uint64_t started = 0;
-    for (; run.pc < size; ++run.pc) {
-        const Instruction& ins = code[run.pc];
-        if (!run.executing) {
-            if (ins.opcode == opExecuteOn) run.executing = true;
-            continue;
-        }
-        [[maybe_unused]] const uint32_t at = run.pc;
-        if constexpr (profile) {
-            ++profileCounters.count[profileEntryOf(ins.opcode, ins.small)];
-            started = timeStamp();
-        }
-        bool ok = true;
-        switch (ins.opcode) {
-            case opPushNumber:
-                ok = run.fail(s.pushNumber(ins.number));
-                break;
-            case opPushVariable: {
-                const VariableSlot& v = c.variable(ins.operand);
-                if (!v.assigned && ins.operand != dollarSlot) {
-                    ok = run.fail(unassignedText);
-                    break;
-                }
-                ok = run.fail(s.pushVariable(v, ins.operand));
-                break;
-            }
-            case opSetVariable:
-                ok = run.fail(s.popInto(c.variable(ins.operand)));
-                break;
-            case opPushString:
-                ok = run.fail(s.pushShared(stringMarker, ins.ref.aux));
-                break;
-            case opAdd:
-                // Numbers are the common case: done here, texts and faults below.
-                if (s.has(2) && !s.at(0).isText() && !s.at(1).isText()) {
-                    StackValue& a = s.at(1);
-                    const double r = a.number + s.at(0).number;
-                    s.drop();
-                    setNumber(a, r);
-                    break;
-                }
-                ok = binaryOperator(run, ins.opcode);
-                break;
-            case opSubtract:
-            case opMultiply:
-            case opDivide:
-            case opRemainder:
-            case opAnd:
-            case opOr:
-            case opLess:
-            case opGreater:
-            case opEqual:
-                ok = binaryOperator(run, ins.opcode);
-                break;
-            case opNegate:
-            case opNot:
-                ok = unaryOperator(run, ins.opcode);
-                break;
-            case opIn:
-                ok = inRange(run);
-                break;
-            case opPopStack:
-                ok = run.fail(s.drop());
-                break;
-            case opExecuteOn:
-                break;
-            case opExecuteIf: {
-                double x;
-                if ((ok = run.popNumber(&x))) run.executing = std::fabs(x) >= 1e-6;
-                break;
-            }
-            case opLabel:
-                break;
-            case opGoto:
-                ok = jumpTo(run, ins);
-                break;
-            case opCompareGoto:
-                ok = compareGoto(run, ins);
-                break;
-            case opIncrementGoto:
-                ok = incrementGoto(run, ins);
-                break;
-            case opCall:
-                if (ins.ref.target == noTarget) {
-                    ok = run.fail2(labelNotFoundText, program.label(ins));
-                    break;
-                }
-                if ((ok = run.fail(enterCall(c, run.pc, ins.small)))) ok = jumpTo(run, ins);
-                break;
-            case opReturn: {
-                uint32_t caller = 0;
-                if ((ok = run.fail(leaveCall(c, &caller)))) run.pc = caller;
-                break;
-            }
-            case opStoreArgument:
-                ok = run.fail(storeArgument(c));
-                break;
-            case opBindArgument:
-                ok = run.fail(bindArgument(c, ins.operand, ins.small));
-                break;
-            case opSaveLocal:
-                ok = run.fail(saveLocal(c, ins.operand));
-                break;
-            case opPopReturned:
-                ok = run.fail(popReturned(c));
-                break;
-            case opPushReturned:
-                ok = run.fail(pushReturned(c));
-                break;
-            case opClearReturned:
-                clearReturned(c);
-                break;
-            case opGetArray:
-                ok = ins.operand != noArray ? run.fail(getArrayElement(s, formArray(ins.operand)))
-                                            : run.fail(compilerFaultText);
-                break;
-            case opSetArray:
-                ok = ins.operand != noArray ? run.fail(setArrayElement(s, formArray(ins.operand)))
-                                            : run.fail(compilerFaultText);
-                break;
-            case opProcArray:
-                ok = procArray(run, ins);
-                break;
-            case opLoop:
-                ok = loopInstruction(run, ins);
-                break;
-            case opPushAccount:
-                ok = run.fail(s.pushAccount(ins.ref.aux));
-                break;
-            case opFunction:
-                ok = functionInstruction(run, ins);
-                break;
-            case opPrint:
-                ok = printLine(run, program.text(ins));
-                break;
-            case opQuestion:
-                ok = questionInstruction(run, ins);
-                break;
-            case opError:
-                if (run.coefficientMode()) markBalanceOutdated();
-                ok = run.fail(program.text(ins));
-                break;
-            case opSectionMark:
-                if (!run.options.sectionsRun) ok = run.fail(sectionOnlyText);
-                break;
-            case opStop:
-                run.pc = size;
-                if constexpr (profile) program.addCycles(at, timeStamp() - started);
-                return true;
-            case opPosting:
-                ok = postingInstruction(run);
-                break;
-            case opCommaOn:
-            case opCommaOff:
-                numberFormat.thousandsSeparators = ins.opcode == opCommaOn;
-                break;
-            case opCentsOn:
-            case opCentsOff:
-                numberFormat.showKopecks = ins.opcode == opCentsOn;
-                break;
-            case opRestoreFormat:
-                numberFormat = run.startFormat;
-                break;
-            case opPrintString:
-                ok = printString(run);
-                break;
-            case opShowImage:
-                ok = showImage(run);
-                break;
-            case opPrintStringToFile:
-            case opPrintStringAppend:
-            case opRenameFile:
-            case opDeleteFile:
-            case opLoadDir:
-            case opLoadText:
-            case opLoadBinary:
-            case opMakePng:
-                ok = fileStatement(run, ins.opcode);
-                break;
-            case opFact:
-            case opSearch:
-            case opSelect:
-            case opTotal:
-            case opNews:
-            case opErase:
-            case opNerase:
-            case opRewindFacts:
-            case opRewindRange:
-            case opRewindBuffer:
-            case opSortBuffer:
-                ok = factStatement(run, ins.opcode);
-                break;
-            case opDrawBar:
-            case opDrawLine:
-            case opDrawText:
-            case opDrawPixel:
-            case opDrawArc:
-            case opFillArea:
-            case opDeleteObsolete:
-            case opSolveLinear:
-            case opInvertMatrix:
-                ok = pictureStatement(run, ins.opcode);
-                break;
-            default: {
-                ShortString<1> ch;
-                ch.push(ins.opcode);
-                ok = run.fail2(unknownCommandText, ch);
-                break;
-            }
-        }
-        if constexpr (profile) program.addCycles(at, timeStamp() - started);
-        if (!ok) return false;
+    [[maybe_unused]] uint64_t started = 0;
+    [[maybe_unused]] uint32_t at = 0;
+    const Instruction* insp = nullptr;
+    bool ok = true;
+    // One handler per code. Each ends by jumping straight to the next instruction's handler, so
+    // the processor predicts every handler's successor on its own (labels as values, GCC and
+    // Clang); the profile and the "!" switch take the way through fetch.
+    static void* const table[256] = {
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_opExecuteOn, &&L_opExecuteIf, &&L_opLoop,
+        &&L_default, &&L_opRemainder, &&L_opAnd, &&L_default,
+        &&L_opPosting, &&L_opProcArray, &&L_opMultiply, &&L_opAdd,
+        &&L_default, &&L_opSubtract, &&L_default, &&L_opDivide,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_opLabel, &&L_opIncrementGoto,
+        &&L_opLess, &&L_opEqual, &&L_opGreater, &&L_opQuestion,
+        &&L_opCompareGoto, &&L_default, &&L_opRewindBuffer, &&L_default,
+        &&L_opPushReturned, &&L_opError, &&L_opFact, &&L_opRewindRange,
+        &&L_default, &&L_default, &&L_default, &&L_opSelect,
+        &&L_opPushString, &&L_opBindArgument, &&L_opNews, &&L_default,
+        &&L_default, &&L_default, &&L_opRewindFacts, &&L_opSearch,
+        &&L_opTotal, &&L_default, &&L_opSaveLocal, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_opNegate, &&L_default,
+        &&L_default, &&L_opPushAccount, &&L_default, &&L_opCall,
+        &&L_opPopReturned, &&L_opErase, &&L_opFunction, &&L_opGoto,
+        &&L_default, &&L_opIn, &&L_default, &&L_default,
+        &&L_default, &&L_opStoreArgument, &&L_opNerase, &&L_default,
+        &&L_opPrint, &&L_default, &&L_opPushNumber, &&L_opSetVariable,
+        &&L_opSortBuffer, &&L_opReturn, &&L_opPushVariable, &&L_opSectionMark,
+        &&L_opStop, &&L_opPopStack, &&L_opClearReturned, &&L_opGetArray,
+        &&L_opOr, &&L_opSetArray, &&L_opNot, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_opCommaOn,
+        &&L_opCommaOff, &&L_opCentsOn, &&L_opCentsOff, &&L_opRestoreFormat,
+        &&L_opPrintString, &&L_opPrintStringToFile, &&L_opPrintStringAppend, &&L_opRenameFile,
+        &&L_opDeleteFile, &&L_opLoadDir, &&L_opLoadText, &&L_opLoadBinary,
+        &&L_opMakePng, &&L_opDrawBar, &&L_opDrawLine, &&L_opDrawText,
+        &&L_opDrawPixel, &&L_opDrawArc, &&L_opFillArea, &&L_opShowImage,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_opDeleteObsolete,
+        &&L_opSolveLinear, &&L_opInvertMatrix, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default};
+#define KVL_DISPATCH()                                                           \
+    do {                                                                         \
+        if constexpr (profile) program.addCycles(at, timeStamp() - started);     \
+        if (!ok) [[unlikely]]                                                    \
+            return false;                                                        \
+        if (profile || ++run.pc >= size || !run.executing) goto advance;         \
+        insp = &code[run.pc];                                                    \
+        if constexpr (level == 1) ++profileCounters.count[insp->opcode];                 \
+        goto* table[insp->opcode];                                               \
+    } while (0)
+
+    goto fetch;
+advance:
+    if (profile) ++run.pc;
+fetch:
+    if (run.pc >= size) return true;
+    insp = &code[run.pc];
+    if (!run.executing) {
+        if (insp->opcode == opExecuteOn) run.executing = true;
+        ++run.pc;
+        goto fetch;
     }
-    return true;
+    if constexpr (level >= 1) ++profileCounters.count[insp->opcode];
+    if constexpr (profile) {
+        at = run.pc;
+        started = timeStamp();
+    }
+    goto* table[insp->opcode];
+
+        L_opPushNumber:
+            ok = run.fail(s.pushNumber((*insp).number));
+            KVL_DISPATCH();
+        L_opPushVariable: {
+            const VariableSlot& v = c.variable((*insp).operand);
+            if (!v.assigned && (*insp).operand != dollarSlot) {
+                ok = run.fail(unassignedText);
+                KVL_DISPATCH();
+            }
+            if (v.text == emptyText && s.depth() < ValueStack::capacity) {
+                (void)s.pushNumber(v.value);
+                StackValue& e = s.at(0);
+                e.varName[0] = insp->name1;
+                e.varName[1] = insp->name2;
+                KVL_DISPATCH();
+            }
+            ok = run.fail(s.pushVariable(v, (*insp).operand));
+            KVL_DISPATCH();
+        }
+        L_opSetVariable: {
+            if (!s.has(1)) {
+                ok = run.fail(RunFault::valueStackUnderflow);
+                KVL_DISPATCH();
+            }
+            VariableSlot& v = c.variable((*insp).operand);
+            const StackValue e = s.take();
+            formTexts.release(v.text);
+            v = VariableSlot{e.number, e.text, 1};
+            KVL_DISPATCH();
+        }
+        L_opPushString:
+            ok = run.fail(s.pushShared(stringMarker, (*insp).ref.aux));
+            KVL_DISPATCH();
+        L_opAdd:
+            // Numbers are the common case: done here, texts and faults below.
+            if (s.has(2) && !s.at(0).isText() && !s.at(1).isText()) {
+                StackValue& a = s.at(1);
+                const double r = a.number + s.at(0).number;
+                dropTop(s);
+                setNumber(a, r);
+                KVL_DISPATCH();
+            }
+            ok = binaryOperator(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opRemainder:
+            // Whole numbers within the range are the common case.
+            if (s.has(2)) {
+                StackValue& a = s.at(1);
+                const double x = a.number, y = s.at(0).number;
+                if (x >= -2147483647.0 && x <= 2147483647.0 && y >= -2147483647.0 && y <= 2147483647.0) {
+                    const auto xi = int64_t(x), yi = int64_t(y);
+                    if (double(xi) == x && double(yi) == y && yi != 0) {
+                        dropTop(s);
+                        setNumber(a, double(xi % yi));
+                        KVL_DISPATCH();
+                    }
+                }
+            }
+            ok = binaryOperator(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opSubtract:
+        L_opMultiply:
+        L_opDivide:
+        L_opAnd:
+        L_opOr:
+        L_opLess:
+        L_opGreater:
+        L_opEqual:
+            ok = binaryOperator(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opNegate:
+        L_opNot:
+            ok = unaryOperator(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opIn:
+            ok = inRange(run);
+            KVL_DISPATCH();
+        L_opPopStack:
+            ok = run.fail(s.drop());
+            KVL_DISPATCH();
+        L_opExecuteOn:
+            KVL_DISPATCH();
+        L_opExecuteIf: {
+            double x;
+            if ((ok = run.popNumber(&x))) run.executing = std::fabs(x) >= 1e-6;
+            KVL_DISPATCH();
+        }
+        L_opLabel:
+            KVL_DISPATCH();
+        L_opGoto:
+            ok = jumpTo(run, (*insp));
+            KVL_DISPATCH();
+        L_opCompareGoto:
+            // The FOR test on numbers inline; texts, faults and the other kinds below.
+            if (((*insp).small == 1 || (*insp).small == 2) && s.has(1)) {
+                const VariableSlot& v = c.variable((*insp).operand);
+                const double top = s.at(0).number;
+                if (v.assigned && !isStringMarker(v.value) && !isStringMarker(top)) {
+                    dropTop(s);
+                    if ((*insp).small == 1 ? v.value > top : v.value < top) ok = jumpTo(run, (*insp));
+                    KVL_DISPATCH();
+                }
+            }
+            ok = compareGoto(run, (*insp));
+            KVL_DISPATCH();
+        L_opIncrementGoto: {
+            VariableSlot& v = c.variable((*insp).operand);
+            if (v.assigned && !isStringMarker(v.value) && (interpreter.jumpCount + 1) % escCheckJumps != 0 &&
+                (*insp).ref.target != noTarget) {
+                v.value += (*insp).small == 2 ? -1 : 1;
+                ++interpreter.jumpCount;
+                run.pc = (*insp).ref.target;
+                KVL_DISPATCH();
+            }
+            ok = incrementGoto(run, (*insp));
+            KVL_DISPATCH();
+        }
+        L_opCall:
+            if ((*insp).ref.target == noTarget) {
+                ok = run.fail2(labelNotFoundText, program.label((*insp)));
+                KVL_DISPATCH();
+            }
+            if ((ok = run.fail(enterCall(c, run.pc, (*insp).small)))) ok = jumpTo(run, (*insp));
+            KVL_DISPATCH();
+        L_opReturn: {
+            uint32_t caller = 0;
+            if ((ok = run.fail(leaveCall(c, &caller)))) run.pc = caller;
+            KVL_DISPATCH();
+        }
+        L_opStoreArgument:
+            ok = run.fail(storeArgument(c));
+            KVL_DISPATCH();
+        L_opBindArgument:
+            ok = run.fail(bindArgument(c, (*insp).operand, (*insp).small));
+            KVL_DISPATCH();
+        L_opSaveLocal:
+            ok = run.fail(saveLocal(c, (*insp).operand));
+            KVL_DISPATCH();
+        L_opPopReturned:
+            ok = run.fail(popReturned(c));
+            KVL_DISPATCH();
+        L_opPushReturned:
+            ok = run.fail(pushReturned(c));
+            KVL_DISPATCH();
+        L_opClearReturned:
+            clearReturned(c);
+            KVL_DISPATCH();
+        L_opGetArray:
+            ok = (*insp).operand != noArray ? run.fail(getArrayElement(s, formArray((*insp).operand)))
+                                        : run.fail(compilerFaultText);
+            KVL_DISPATCH();
+        L_opSetArray:
+            ok = (*insp).operand != noArray ? run.fail(setArrayElement(s, formArray((*insp).operand)))
+                                        : run.fail(compilerFaultText);
+            KVL_DISPATCH();
+        L_opProcArray:
+            ok = procArray(run, (*insp));
+            KVL_DISPATCH();
+        L_opLoop:
+            ok = loopInstruction(run, (*insp));
+            KVL_DISPATCH();
+        L_opPushAccount:
+            ok = run.fail(s.pushAccount((*insp).ref.aux));
+            KVL_DISPATCH();
+        L_opFunction:
+            if constexpr (level >= 1) {
+                // Functions are counted by their number, not as the code that calls them.
+                --profileCounters.count[opFunction];
+                ++profileCounters.count[functionProfileEntry(insp->small)];
+            }
+            ok = functionInstruction(run, (*insp));
+            KVL_DISPATCH();
+        L_opPrint:
+            ok = printLine(run, program.text((*insp)));
+            KVL_DISPATCH();
+        L_opQuestion:
+            ok = questionInstruction(run, (*insp));
+            KVL_DISPATCH();
+        L_opError:
+            if (run.coefficientMode()) markBalanceOutdated();
+            ok = run.fail(program.text((*insp)));
+            KVL_DISPATCH();
+        L_opSectionMark:
+            if (!run.options.sectionsRun) ok = run.fail(sectionOnlyText);
+            KVL_DISPATCH();
+        L_opStop:
+            run.pc = size;
+            if constexpr (profile) program.addCycles(at, timeStamp() - started);
+            return true;
+        L_opPosting:
+            ok = postingInstruction(run);
+            KVL_DISPATCH();
+        L_opCommaOn:
+        L_opCommaOff:
+            numberFormat.thousandsSeparators = (*insp).opcode == opCommaOn;
+            KVL_DISPATCH();
+        L_opCentsOn:
+        L_opCentsOff:
+            numberFormat.showKopecks = (*insp).opcode == opCentsOn;
+            KVL_DISPATCH();
+        L_opRestoreFormat:
+            numberFormat = run.startFormat;
+            KVL_DISPATCH();
+        L_opPrintString:
+            ok = printString(run);
+            KVL_DISPATCH();
+        L_opShowImage:
+            ok = showImage(run);
+            KVL_DISPATCH();
+        L_opPrintStringToFile:
+        L_opPrintStringAppend:
+        L_opRenameFile:
+        L_opDeleteFile:
+        L_opLoadDir:
+        L_opLoadText:
+        L_opLoadBinary:
+        L_opMakePng:
+            ok = fileStatement(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opFact:
+        L_opSearch:
+        L_opSelect:
+        L_opTotal:
+        L_opNews:
+        L_opErase:
+        L_opNerase:
+        L_opRewindFacts:
+        L_opRewindRange:
+        L_opRewindBuffer:
+        L_opSortBuffer:
+            ok = factStatement(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_opDrawBar:
+        L_opDrawLine:
+        L_opDrawText:
+        L_opDrawPixel:
+        L_opDrawArc:
+        L_opFillArea:
+        L_opDeleteObsolete:
+        L_opSolveLinear:
+        L_opInvertMatrix:
+            ok = pictureStatement(run, (*insp).opcode);
+            KVL_DISPATCH();
+        L_default: {
+            ShortString<1> ch;
+            ch.push((*insp).opcode);
+            ok = run.fail2(unknownCommandText, ch);
+            KVL_DISPATCH();
+        }
+
+#undef KVL_DISPATCH
 }
 
 }  // namespace
@@ -633,7 +784,7 @@ RunResult runProgram(const Program& program, const RunOptions& options) {
 
     Run run(program, c, options);
     run.startFormat = numberFormat;
-    const bool ok = interpreter.profiling ? execute<true>(run) : execute<false>(run);
+    const bool ok = !interpreter.profiling ? execute<0>(run) : interpreter.timing ? execute<2>(run) : execute<1>(run);
 
     RunResult result;
     result.ok = ok;

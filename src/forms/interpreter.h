@@ -58,7 +58,10 @@ struct SubaccountLoop {
 struct InterpreterState {
     SubaccountLoop loop;
     uint64_t jumpCount = 0;  // runs on from run to run: Esc is looked for every 32000 jumps
-    bool profiling = true;   // count and time every instruction for the profiles
+    bool profiling = true;   // count every instruction executed for the profiles
+    // Also time every instruction with the processor's counter. It costs several times the
+    // run's own time, so it is on only while a profile of times is wanted.
+    bool timing = false;
     // The mode of the innermost run in progress (the balance functions' default months).
     RunMode mode = RunMode::form;
     int depth = 0;  // runs in progress
