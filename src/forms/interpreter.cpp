@@ -35,7 +35,6 @@ namespace {
 
 constexpr auto firstFileName = cp866("FIRST.RPT");
 constexpr auto libraryFileName = cp866("LIBRARY.RPT");
-constexpr auto unassignedFieldText = cp866(" Пеpеменная еще не имеет значения");
 constexpr auto loopMissingText = cp866(" Отсутствует упомянутый в цикле счет ");
 constexpr auto loopSubaccountText = cp866(" В цикле упомянут не счет, а субсчет ");
 constexpr auto loopAccountText = cp866(" Упомянутый в цикле счет ");
