@@ -368,7 +368,8 @@ bool functionInstruction(Run& run, const Instruction& ins) {
 }
 
 bool postingInstruction(Run& run) {
-    if (!run.coefficientMode()) return run.fail(postingModeText);
+    // Only coefficient files post: a report's section runs share the mode but not the role.
+    if (!run.coefficientMode() || run.options.role != VariableRole::rules) return run.fail(postingModeText);
     double amount;
     Str credit, debit;
     if (!run.popNumber(&amount) || !run.popText(&credit) || !run.popText(&debit)) return false;

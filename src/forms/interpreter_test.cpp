@@ -285,6 +285,25 @@ TEST_F(InterpreterTest, QuestionsTakeNumbersAndTexts) {
     EXPECT_EQ(u(formTexts.view(variable("C").text)), "два");
 }
 
+TEST_F(InterpreterTest, OnlyCoefficientFilesPost) {
+    static std::string posted;
+    statementHooks.posting = [](StrView debit, StrView credit, double amount, Str*) {
+        posted = u(debit) + " " + u(credit) + " " + std::to_string(int(amount));
+        return true;
+    };
+    ProgramAssembler p;
+    p.string("50").string("51").number(12).op(opPosting);
+    const Program& program = p.finish();
+    RunOptions section;  // a section run: coefficient mode on the report's variables
+    section.mode = RunMode::coefficient;
+    EXPECT_FALSE(runProgram(program, section).ok);
+    EXPECT_EQ(posted, "");
+    RunOptions coefficientFile = section;
+    coefficientFile.role = VariableRole::rules;
+    ASSERT_TRUE(runProgram(program, coefficientFile).ok) << errorText();
+    EXPECT_EQ(posted, "50 51 12");
+}
+
 TEST_F(InterpreterTest, FunctionsStopTheRunUntilTheyAreBuilt) {
     ProgramAssembler p;
     p.number(1).function("SQRT", fnSqrt);
