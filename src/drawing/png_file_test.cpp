@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ TEST_F(MakePngTest, NamesAndSizesAreChecked) {
         {"PRN", 2, 2, "Не могу создать файл PRN"},
         {"pic.png", 0, 2, "Не могу создать файл pic.png"},
         {"pic.png", 2000, 2000, " Индекс массива больше допустимого пpедела"},
+        {"pic.png", std::nan(""), 2, "Не могу создать файл pic.png"},
     };
     for (const auto& c : cases) {
         ProgramAssembler p;
@@ -81,6 +83,20 @@ TEST_F(MakePngTest, NamesAndSizesAreChecked) {
         EXPECT_EQ(errorText(), c.text) << c.name;
     }
     EXPECT_FALSE(present("pic.png"));
+}
+
+TEST_F(MakePngTest, AFailedSaveLeavesTheOldPicture) {
+    put("pic.png", "old");
+    for (int IoFaults::*fault : {&IoFaults::failClose, &IoFaults::failSync, &IoFaults::failRename}) {
+        io.faults = IoFaults();
+        io.faults.*fault = 1;
+        ProgramAssembler p;
+        p.string("A").number(2).number(2).string("pic.png").op(opMakePng);
+        EXPECT_FALSE(run(p).ok);
+        EXPECT_EQ(errorText(), "Ошибка записи в файл pic.png");
+        EXPECT_EQ(get("pic.png"), "old");
+        EXPECT_EQ(listing().size(), 2u);  // pic.png and report.txt: no temporary left
+    }
 }
 
 TEST_F(MakePngTest, MatrixStatementsReachTheLinearAlgebra) {

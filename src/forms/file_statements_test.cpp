@@ -69,14 +69,29 @@ TEST_F(FileStatementsTest, WritingReplacesAndAppendingNeverTruncates) {
 }
 
 TEST_F(FileStatementsTest, AFailedReplacementLeavesTheOldFile) {
-    put("A.TXT", "old");
-    io.faults.failRename = 1;
-    EXPECT_FALSE(printTo("A.TXT", "new", opPrintStringToFile).ok);
-    EXPECT_EQ(get("A.TXT"), "old");
+    const struct {
+        const char* step;
+        int IoFaults::*fault;
+    } steps[] = {
+        {"write", &IoFaults::failWrite},
+        {"close", &IoFaults::failClose},
+        {"fsync", &IoFaults::failSync},
+        {"rename", &IoFaults::failRename},
+    };
+    for (const auto& c : steps) {
+        put("A.TXT", "old");
+        io.faults = IoFaults();
+        io.faults.*c.fault = 1;
+        formError = FormError();
+        EXPECT_FALSE(printTo("A.TXT", "new", opPrintStringToFile).ok) << c.step;
+        EXPECT_NE(errorText().find("A.TXT"), std::string::npos) << c.step;
+        EXPECT_EQ(get("A.TXT"), "old") << c.step;
+        EXPECT_EQ(listing().size(), 2u) << c.step;  // no temporary left behind
+    }
+    io.faults = IoFaults();
     io.faults.failWrite = 1;
     EXPECT_FALSE(printTo("A.TXT", "new", opPrintStringToFile).ok);
     EXPECT_EQ(errorText(), "Ошибка записи в файл A.TXT");
-    EXPECT_EQ(get("A.TXT"), "old");
 }
 
 TEST_F(FileStatementsTest, RenameAndDelete) {
