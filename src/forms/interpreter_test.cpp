@@ -49,6 +49,10 @@ TEST_F(InterpreterTest, OperatorsGiveTheirValues) {
         {"2 in 1..3", [](ProgramAssembler& p) { p.number(2).number(1).number(3).op(opIn); }, 1, nullptr},
         {"4 in 1..3", [](ProgramAssembler& p) { p.number(4).number(1).number(3).op(opIn); }, 0, nullptr},
         {"empty program", [](ProgramAssembler&) {}, 0, nullptr},
+        {"an empty text equals any text", texts("", opEqual, "x"), 1, nullptr},
+        {"'' + 'x' ('' is one blank)", texts(" ", opAdd, "x"), stringMarker, " x"},
+        {"a computed number in the marker band is a text",
+         [](ProgramAssembler& p) { p.number(3.145e27).string("x").op(opLess); }, 1, nullptr},
     };
     for (const auto& c : cases) {
         ProgramAssembler p;
