@@ -64,7 +64,13 @@ void interpreterLoop(benchmark::State& state) {
     state.counters["S"] = s;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(loopCount));
 }
-BENCHMARK(interpreterLoop)->ArgName("profile")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(interpreterLoop)
+    ->ArgName("profile")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void luaLoop(benchmark::State& state, const char* script) {
     if (std::system("command -v lua5.4 >/dev/null 2>&1") != 0) {

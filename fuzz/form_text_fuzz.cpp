@@ -27,7 +27,9 @@ void append(Program& p, uint8_t opcode, StrView text, const char* name = "  ") {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Input input;
     fuzz::putFile("T.TXT", data, size);
-    statementHooks.setNamedValue = [](StrView name, StrView text, double) { return name.len + text.len < 240; };
+    statementHooks.setNamedValue = [](StrView name, StrView text, double) {
+        return name.len + text.len < 240;
+    };
     fuzz::guarded([&] {
         FileVar report;
         assignFile(report, StrView::of("report.txt"));

@@ -57,9 +57,9 @@ TEST_F(MakePngTest, ThePictureIsWrittenOnePixelPerElement) {
     ASSERT_EQ(image.height, 3);
     EXPECT_EQ(image.at(1, 1), (Rgb{255, 128, 0}));
     EXPECT_EQ(image.at(2, 3), (Rgb{255, 128, 0}));
-    EXPECT_EQ(image.at(4, 1), (Rgb{255, 85, 85}));     // console colour 12
-    EXPECT_EQ(image.at(3, 1), (Rgb{255, 255, 255}));   // never drawn: white
-    EXPECT_EQ(image.at(4, 2), image.at(3, 3));         // the first four characters decide
+    EXPECT_EQ(image.at(4, 1), (Rgb{255, 85, 85}));    // console colour 12
+    EXPECT_EQ(image.at(3, 1), (Rgb{255, 255, 255}));  // never drawn: white
+    EXPECT_EQ(image.at(4, 2), image.at(3, 3));        // the first four characters decide
     EXPECT_NE(image.at(4, 2), (Rgb{255, 255, 255}));
 }
 

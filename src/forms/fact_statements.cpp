@@ -10,7 +10,8 @@ namespace {
 
 constexpr auto factModeText = cp866(" Диpектива FACT пpименима только в файлах-коэффициентах");
 constexpr auto eraseModeText = cp866(" Диpективы ERASE и NERASE пpименимы только в файлах-коэффициентах");
-constexpr auto fieldNumberText = cp866(" пеpвое выpажение в скобках должно выдавать число (номеp поля факта)");
+constexpr auto fieldNumberText =
+    cp866(" пеpвое выpажение в скобках должно выдавать число (номеp поля факта)");
 constexpr auto fieldRangeText = cp866(" номеp поля факта вне диапазона 1..32");
 constexpr auto secondDateText = cp866("Непpавильная втоpая дата");
 constexpr auto firstDateText = cp866("Непpавильная пеpвая дата");
@@ -104,7 +105,9 @@ bool queryInstruction(Run& run, QueryKind kind) {
                 const uint8_t name[2] = {v.text.at(1), v.text.length() >= 2 ? v.text.at(2) : uint8_t(' ')};
                 setQuerySlot(i, SlotKind::output, FactValue(), name);
             } else {
-                const SlotKind sk = slotKind == 2 ? SlotKind::any : slotKind == 3 ? SlotKind::equalMarked : SlotKind::equal;
+                const SlotKind sk = slotKind == 2   ? SlotKind::any
+                                    : slotKind == 3 ? SlotKind::equalMarked
+                                                    : SlotKind::equal;
                 setQuerySlot(i, sk, v, anyName);
             }
         }

@@ -48,7 +48,8 @@ bool isOtherDevice(StrView name) {
     while (stem < name.len && name.data[stem] != '.')
         ++stem;
     const Str base = upperAscii(StrView(name.data, stem));
-    static constexpr const char* devices[] = {"CON", "AUX", "NUL", "PRN", "CLOCK$", "CONIN$", "CONOUT$", "LPT0"};
+    static constexpr const char* devices[] = {"CON",    "AUX",    "NUL",     "PRN",
+                                              "CLOCK$", "CONIN$", "CONOUT$", "LPT0"};
     for (const char* d : devices)
         if (base.text() == d) return true;
     if (base.length() == 4 && (base.text().substr(0, 3) == "COM" || base.text().substr(0, 3) == "LPT") &&
@@ -81,7 +82,8 @@ bool writeToFile(Run& run, StrView text, StrView rawName, bool append) {
     const Str name = formFileName(rawName);
     FileVar f;
     const FormFileKind kind = classifyFormFile(name, FormFileUse::write);
-    if (kind == FormFileKind::refused) return run.fail2(append ? StrView(cannotOpenText) : StrView(cannotCreateText), name);
+    if (kind == FormFileKind::refused)
+        return run.fail2(append ? StrView(cannotOpenText) : StrView(cannotCreateText), name);
     assignFile(f, name);
     if (kind == FormFileKind::printer) {
         openPrinterDevice(f);
@@ -92,7 +94,8 @@ bool writeToFile(Run& run, StrView text, StrView rawName, bool append) {
         if (ioResult() != 0) return run.fail2(cannotCreateText, name);
         writeText(f, text);
         const bool written = ioResult() == 0;
-        if (!commitReplacement(f)) return run.fail2(written ? StrView(cannotCloseText) : StrView(writeErrorText), name);
+        if (!commitReplacement(f))
+            return run.fail2(written ? StrView(cannotCloseText) : StrView(writeErrorText), name);
         return true;
     } else {
         std::string path;
@@ -138,7 +141,8 @@ bool deleteStatement(Run& run) {
     if (!run.popText(&raw)) return false;
     const Str name = formFileName(raw);
     std::string path;
-    bool ok = classifyFormFile(name, FormFileUse::change) == FormFileKind::file && resolveExisting(name, &path) == 0;
+    bool ok = classifyFormFile(name, FormFileUse::change) == FormFileKind::file &&
+              resolveExisting(name, &path) == 0;
     if (ok) {
         FileVar f;
         assignFile(f, name);
@@ -159,7 +163,8 @@ bool loadDirectory(Run& run) {
             ++j;
             bool stored = true;
             if (!setNamedText(run, keyOf("ld.", j), rec.fullName, &stored) ||
-                !setNamedNumber(run, "lda.", j, rec.attributes) || !setNamedNumber(run, "lds.", j, rec.size) ||
+                !setNamedNumber(run, "lda.", j, rec.attributes) ||
+                !setNamedNumber(run, "lds.", j, rec.size) ||
                 !setNamedNumber(run, "ldt.", j, double(uint32_t(rec.date) << 16 | rec.time)))
                 return false;
         }
@@ -171,7 +176,8 @@ bool loadDirectory(Run& run) {
 
 // Opens a file a form reads: only regular files of the working folder.
 bool openForReading(Run& run, FileVar& f, StrView name, const char* mode) {
-    if (classifyFormFile(name, FormFileUse::read) != FormFileKind::file) return run.fail2(cannotOpenText, name);
+    if (classifyFormFile(name, FormFileUse::read) != FormFileKind::file)
+        return run.fail2(cannotOpenText, name);
     assignFile(f, name);
     openFile(f, mode, 1, fileSite);
     return ioResult() == 0 || run.fail2(cannotOpenText, name);
@@ -242,7 +248,8 @@ bool makePng(Run& run) {
     FormArray* array;
     if (!run.popText(&raw) || !run.popNumber(&h) || !run.popNumber(&w) || !run.popArray(&array)) return false;
     const Str name = formFileName(raw);
-    if (classifyFormFile(name, FormFileUse::write) != FormFileKind::file) return run.fail2(cannotCreateText, name);
+    if (classifyFormFile(name, FormFileUse::write) != FormFileKind::file)
+        return run.fail2(cannotCreateText, name);
     if (statementHooks.drawing.writePng == nullptr) return run.fail(notReadyText);
     Str error;
     if (!statementHooks.drawing.writePng(*array, w, h, name, &error))

@@ -37,12 +37,13 @@ class FileStatementsTest : public InterpreterTest {
 
 TEST_F(FileStatementsTest, NamesOutsideTheWorkingFolderAndDevicesAreRefused) {
     put("extrd.dat", "keep");
-    const char* refused[] = {"/tmp/kvl-x", "../x", "sub/x", "a\\b", "C:X.TXT", "..", "NUL", "con.txt", "COM1",
-                             "AUX", "extrd.dat", "EXTRD.DAT", "report.txt", "  "};
+    const char* refused[] = {"/tmp/kvl-x", "../x", "sub/x", "a\\b",      "C:X.TXT",   "..",         "NUL",
+                             "con.txt",    "COM1", "AUX",   "extrd.dat", "EXTRD.DAT", "report.txt", "  "};
     for (const char* name : refused) {
         formError = FormError();
         EXPECT_FALSE(printTo(name, "x", opPrintStringToFile).ok) << name;
-        EXPECT_EQ(errorText(), "Не могу создать файл " + std::string(name).substr(0, std::string(name) == "  " ? 0 : 99))
+        EXPECT_EQ(errorText(),
+                  "Не могу создать файл " + std::string(name).substr(0, std::string(name) == "  " ? 0 : 99))
             << name;
         EXPECT_FALSE(printTo(name, "x", opPrintStringAppend).ok) << name;
     }

@@ -29,6 +29,7 @@ class FormScreenTest : public ToolkitTest {
         resetFormError();
         ToolkitTest::TearDown();
     }
+
   public:
     std::string screenText() {
         refresh();

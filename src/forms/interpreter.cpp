@@ -35,10 +35,6 @@ namespace {
 
 constexpr auto firstFileName = cp866("FIRST.RPT");
 constexpr auto libraryFileName = cp866("LIBRARY.RPT");
-constexpr auto loopMissingText = cp866(" Отсутствует упомянутый в цикле счет ");
-constexpr auto loopSubaccountText = cp866(" В цикле упомянут не счет, а субсчет ");
-constexpr auto loopAccountText = cp866(" Упомянутый в цикле счет ");
-constexpr auto loopNoChildrenText = cp866(" не имеет субсчетов");
 constexpr auto postingModeText = cp866(" Диpектива ▒ пpименима только в файлах-коэффициентах");
 constexpr auto compilerFaultText = cp866(" Функция получает непpавильный паpаметp. Ошибка компилятоpа.");
 constexpr auto notReadyText = cp866(" Эта функция еще не готова");
@@ -134,78 +130,6 @@ bool jumpTo(Run& run, const Instruction& ins) {
         return run.fail(escStopText);
     if (ins.ref.target == noTarget) return run.fail2(labelNotFoundText, run.program.label(ins));
     run.pc = ins.ref.target;  // the loop goes on after the label
-    return true;
-}
-
-// The record a loop head names: found at compile time, or now by its code ("*X": the text of X).
-const Account* loopAccount(Run& run, const Instruction& ins, Str* code) {
-    *code = run.program.account(ins).code.view();
-    if (code->length() >= 1 && code->at(1) == '*') {
-        const uint32_t slot = variableSlot(code->at(2), code->length() >= 3 ? code->at(3) : ' ');
-        if (slot != noSlot && run.c.variable(slot).assigned) *code = formTexts.view(run.c.variable(slot).text);
-        return findAccount(*code);
-    }
-    // Found at compile time (looked up again after a change of the chart), or now by its code.
-    const Account* a = run.program.accountRecord(ins.ref.aux);
-    return a ? a : findAccount(*code);
-}
-
-// Skips the body of a loop with nothing to visit: on to the next loop instruction, which is
-// then looked at as a new head (or the end of the list).
-void skipLoopBody(Run& run) {
-    uint32_t i = run.pc + 1;
-    while (i < run.program.size() && run.program[i].opcode != opLoop)
-        ++i;
-    run.pc = i - 1;  // the loop goes on at i
-}
-
-bool loopInstruction(Run& run, const Instruction& ins) {
-    SubaccountLoop& loop = interpreter.loop;
-    if (loop.active) {
-        if (loop.sorted) {
-            const auto& order = sortedLoopOrder();
-            while (++loop.position < order.size() && order[loop.position] == nullptr) {
-            }
-            loop.current = loop.position < order.size() ? order[loop.position] : nullptr;
-        } else {
-            loop.link = loop.link ? loop.link->next : nullptr;
-            loop.current = loop.link ? loop.link->record : nullptr;
-        }
-        if (loop.current) {
-            run.pc = loop.head;
-            return true;
-        }
-        loop = SubaccountLoop();
-    }
-    const AccountOperand& operand = run.program.account(ins);
-    if (operand.code.empty()) return true;
-    SubaccountLoop next;
-    next.active = true;
-    next.head = run.pc;
-    if (ins.small == 1) {
-        next.sorted = true;
-        const auto& order = sortedLoopOrder();
-        while (next.position < order.size() && order[next.position] == nullptr)
-            ++next.position;
-        next.current = next.position < order.size() ? order[next.position] : nullptr;
-    } else {
-        Str code;
-        const Account* a = loopAccount(run, ins, &code);
-        if (a == nullptr) return run.fail2(loopMissingText, code);
-        if (!isAccount(*a)) {
-            if (isSubaccount(*a)) return run.fail2(loopSubaccountText, code);
-            return run.fail2(loopMissingText, code);
-        }
-        if (!hasChildren(*a)) return run.fail3(loopAccountText, code, loopNoChildrenText);
-        next.account = a;
-        next.link = a->children;
-        next.current = next.link->record;
-    }
-    if (next.current == nullptr) {
-        skipLoopBody(run);
-        return true;
-    }
-    loop = next;
     return true;
 }
 
@@ -387,7 +311,8 @@ bool procArray(Run& run, const Instruction& ins) {
             a.clear();
             return true;
         case 1:
-            return run.fail(sortFormArray(a, ins.ref.target == noArray ? nullptr : &formArray(ins.ref.target)));
+            return run.fail(
+                sortFormArray(a, ins.ref.target == noArray ? nullptr : &formArray(ins.ref.target)));
         case 2:
             linkSortedOrder(+[](StrView code) -> const Account* { return findAccount(code); });
             return true;
@@ -414,6 +339,7 @@ bool execute(Run& run) {
     // One handler per code. Each ends by jumping straight to the next instruction's handler, so
     // the processor predicts every handler's successor on its own (labels as values, GCC and
     // Clang); the profile and the "!" switch take the way through fetch.
+    // clang-format off
     static void* const table[256] = {
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
@@ -479,15 +405,16 @@ bool execute(Run& run) {
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default};
-#define KVL_DISPATCH()                                                           \
-    do {                                                                         \
-        if constexpr (profile) program.addCycles(at, timeStamp() - started);     \
-        if (!ok) [[unlikely]]                                                    \
-            return false;                                                        \
-        if (profile || ++run.pc >= size || !run.executing) goto advance;         \
-        insp = &code[run.pc];                                                    \
-        if constexpr (level == 1) ++profileCounters.count[insp->opcode];                 \
-        goto* table[insp->opcode];                                               \
+    // clang-format on
+#define KVL_DISPATCH()                                                       \
+    do {                                                                     \
+        if constexpr (profile) program.addCycles(at, timeStamp() - started); \
+        if (!ok) [[unlikely]]                                                \
+            return false;                                                    \
+        if (profile || ++run.pc >= size || !run.executing) goto advance;     \
+        insp = &code[run.pc];                                                \
+        if constexpr (level == 1) ++profileCounters.count[insp->opcode];     \
+        goto* table[insp->opcode];                                           \
     } while (0)
 
     goto fetch;
@@ -508,255 +435,255 @@ fetch:
     }
     goto* table[insp->opcode];
 
-        L_opPushNumber:
-            ok = run.fail(s.pushNumber((*insp).number));
-            KVL_DISPATCH();
-        L_opPushVariable: {
-            const VariableSlot& v = c.variable((*insp).operand);
-            if (!v.assigned && (*insp).operand != dollarSlot) {
-                ok = run.fail(unassignedText);
-                KVL_DISPATCH();
-            }
-            if (v.text == emptyText && s.depth() < ValueStack::capacity) {
-                (void)s.pushNumber(v.value);
-                StackValue& e = s.at(0);
-                e.varName[0] = insp->name1;
-                e.varName[1] = insp->name2;
-                KVL_DISPATCH();
-            }
-            ok = run.fail(s.pushVariable(v, (*insp).operand));
-            KVL_DISPATCH();
-        }
-        L_opSetVariable: {
-            if (!s.has(1)) {
-                ok = run.fail(RunFault::valueStackUnderflow);
-                KVL_DISPATCH();
-            }
-            VariableSlot& v = c.variable((*insp).operand);
-            const StackValue e = s.take();
-            formTexts.release(v.text);
-            v = VariableSlot{e.number, e.text, 1};
-            KVL_DISPATCH();
-        }
-        L_opPushString:
-            ok = run.fail(s.pushShared(stringMarker, (*insp).ref.aux));
-            KVL_DISPATCH();
-        L_opAdd:
-            // Numbers are the common case: done here, texts and faults below.
-            if (s.has(2) && !s.at(0).isText() && !s.at(1).isText()) {
-                StackValue& a = s.at(1);
-                const double r = a.number + s.at(0).number;
+L_opPushNumber:
+    ok = run.fail(s.pushNumber((*insp).number));
+    KVL_DISPATCH();
+L_opPushVariable : {
+    const VariableSlot& v = c.variable((*insp).operand);
+    if (!v.assigned && (*insp).operand != dollarSlot) {
+        ok = run.fail(unassignedText);
+        KVL_DISPATCH();
+    }
+    if (v.text == emptyText && s.depth() < ValueStack::capacity) {
+        (void)s.pushNumber(v.value);
+        StackValue& e = s.at(0);
+        e.varName[0] = insp->name1;
+        e.varName[1] = insp->name2;
+        KVL_DISPATCH();
+    }
+    ok = run.fail(s.pushVariable(v, (*insp).operand));
+    KVL_DISPATCH();
+}
+L_opSetVariable : {
+    if (!s.has(1)) {
+        ok = run.fail(RunFault::valueStackUnderflow);
+        KVL_DISPATCH();
+    }
+    VariableSlot& v = c.variable((*insp).operand);
+    const StackValue e = s.take();
+    formTexts.release(v.text);
+    v = VariableSlot{e.number, e.text, 1};
+    KVL_DISPATCH();
+}
+L_opPushString:
+    ok = run.fail(s.pushShared(stringMarker, (*insp).ref.aux));
+    KVL_DISPATCH();
+L_opAdd:
+    // Numbers are the common case: done here, texts and faults below.
+    if (s.has(2) && !s.at(0).isText() && !s.at(1).isText()) {
+        StackValue& a = s.at(1);
+        const double r = a.number + s.at(0).number;
+        dropTop(s);
+        setNumber(a, r);
+        KVL_DISPATCH();
+    }
+    ok = binaryOperator(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opRemainder:
+    // Whole numbers within the range are the common case.
+    if (s.has(2)) {
+        StackValue& a = s.at(1);
+        const double x = a.number, y = s.at(0).number;
+        if (x >= -2147483647.0 && x <= 2147483647.0 && y >= -2147483647.0 && y <= 2147483647.0) {
+            const auto xi = int64_t(x), yi = int64_t(y);
+            if (double(xi) == x && double(yi) == y && yi != 0) {
                 dropTop(s);
-                setNumber(a, r);
+                setNumber(a, double(xi % yi));
                 KVL_DISPATCH();
             }
-            ok = binaryOperator(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opRemainder:
-            // Whole numbers within the range are the common case.
-            if (s.has(2)) {
-                StackValue& a = s.at(1);
-                const double x = a.number, y = s.at(0).number;
-                if (x >= -2147483647.0 && x <= 2147483647.0 && y >= -2147483647.0 && y <= 2147483647.0) {
-                    const auto xi = int64_t(x), yi = int64_t(y);
-                    if (double(xi) == x && double(yi) == y && yi != 0) {
-                        dropTop(s);
-                        setNumber(a, double(xi % yi));
-                        KVL_DISPATCH();
-                    }
-                }
-            }
-            ok = binaryOperator(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opSubtract:
-        L_opMultiply:
-        L_opDivide:
-        L_opAnd:
-        L_opOr:
-        L_opLess:
-        L_opGreater:
-        L_opEqual:
-            ok = binaryOperator(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opNegate:
-        L_opNot:
-            ok = unaryOperator(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opIn:
-            ok = inRange(run);
-            KVL_DISPATCH();
-        L_opPopStack:
-            ok = run.fail(s.drop());
-            KVL_DISPATCH();
-        L_opExecuteOn:
-            KVL_DISPATCH();
-        L_opExecuteIf: {
-            double x;
-            if ((ok = run.popNumber(&x))) run.executing = std::fabs(x) >= 1e-6;
+        }
+    }
+    ok = binaryOperator(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opSubtract:
+L_opMultiply:
+L_opDivide:
+L_opAnd:
+L_opOr:
+L_opLess:
+L_opGreater:
+L_opEqual:
+    ok = binaryOperator(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opNegate:
+L_opNot:
+    ok = unaryOperator(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opIn:
+    ok = inRange(run);
+    KVL_DISPATCH();
+L_opPopStack:
+    ok = run.fail(s.drop());
+    KVL_DISPATCH();
+L_opExecuteOn:
+    KVL_DISPATCH();
+L_opExecuteIf : {
+    double x;
+    if ((ok = run.popNumber(&x))) run.executing = std::fabs(x) >= 1e-6;
+    KVL_DISPATCH();
+}
+L_opLabel:
+    KVL_DISPATCH();
+L_opGoto:
+    ok = jumpTo(run, (*insp));
+    KVL_DISPATCH();
+L_opCompareGoto:
+    // The FOR test on numbers inline; texts, faults and the other kinds below.
+    if (((*insp).small == 1 || (*insp).small == 2) && s.has(1)) {
+        const VariableSlot& v = c.variable((*insp).operand);
+        const double top = s.at(0).number;
+        if (v.assigned && !isStringMarker(v.value) && !isStringMarker(top)) {
+            dropTop(s);
+            if ((*insp).small == 1 ? v.value > top : v.value < top) ok = jumpTo(run, (*insp));
             KVL_DISPATCH();
         }
-        L_opLabel:
-            KVL_DISPATCH();
-        L_opGoto:
-            ok = jumpTo(run, (*insp));
-            KVL_DISPATCH();
-        L_opCompareGoto:
-            // The FOR test on numbers inline; texts, faults and the other kinds below.
-            if (((*insp).small == 1 || (*insp).small == 2) && s.has(1)) {
-                const VariableSlot& v = c.variable((*insp).operand);
-                const double top = s.at(0).number;
-                if (v.assigned && !isStringMarker(v.value) && !isStringMarker(top)) {
-                    dropTop(s);
-                    if ((*insp).small == 1 ? v.value > top : v.value < top) ok = jumpTo(run, (*insp));
-                    KVL_DISPATCH();
-                }
-            }
-            ok = compareGoto(run, (*insp));
-            KVL_DISPATCH();
-        L_opIncrementGoto: {
-            VariableSlot& v = c.variable((*insp).operand);
-            if (v.assigned && !isStringMarker(v.value) && (interpreter.jumpCount + 1) % escCheckJumps != 0 &&
-                (*insp).ref.target != noTarget) {
-                v.value += (*insp).small == 2 ? -1 : 1;
-                ++interpreter.jumpCount;
-                run.pc = (*insp).ref.target;
-                KVL_DISPATCH();
-            }
-            ok = incrementGoto(run, (*insp));
-            KVL_DISPATCH();
-        }
-        L_opCall:
-            if ((*insp).ref.target == noTarget) {
-                ok = run.fail2(labelNotFoundText, program.label((*insp)));
-                KVL_DISPATCH();
-            }
-            if ((ok = run.fail(enterCall(c, run.pc, (*insp).small)))) ok = jumpTo(run, (*insp));
-            KVL_DISPATCH();
-        L_opReturn: {
-            uint32_t caller = 0;
-            if ((ok = run.fail(leaveCall(c, &caller)))) run.pc = caller;
-            KVL_DISPATCH();
-        }
-        L_opStoreArgument:
-            ok = run.fail(storeArgument(c));
-            KVL_DISPATCH();
-        L_opBindArgument:
-            ok = run.fail(bindArgument(c, (*insp).operand, (*insp).small));
-            KVL_DISPATCH();
-        L_opSaveLocal:
-            ok = run.fail(saveLocal(c, (*insp).operand));
-            KVL_DISPATCH();
-        L_opPopReturned:
-            ok = run.fail(popReturned(c));
-            KVL_DISPATCH();
-        L_opPushReturned:
-            ok = run.fail(pushReturned(c));
-            KVL_DISPATCH();
-        L_opClearReturned:
-            clearReturned(c);
-            KVL_DISPATCH();
-        L_opGetArray:
-            ok = (*insp).operand != noArray ? run.fail(getArrayElement(s, formArray((*insp).operand)))
-                                        : run.fail(compilerFaultText);
-            KVL_DISPATCH();
-        L_opSetArray:
-            ok = (*insp).operand != noArray ? run.fail(setArrayElement(s, formArray((*insp).operand)))
-                                        : run.fail(compilerFaultText);
-            KVL_DISPATCH();
-        L_opProcArray:
-            ok = procArray(run, (*insp));
-            KVL_DISPATCH();
-        L_opLoop:
-            ok = loopInstruction(run, (*insp));
-            KVL_DISPATCH();
-        L_opPushAccount:
-            ok = run.fail(s.pushAccount((*insp).ref.aux));
-            KVL_DISPATCH();
-        L_opFunction:
-            if constexpr (level >= 1) {
-                // Functions are counted by their number, not as the code that calls them.
-                --profileCounters.count[opFunction];
-                ++profileCounters.count[functionProfileEntry(insp->small)];
-            }
-            ok = functionInstruction(run, (*insp));
-            KVL_DISPATCH();
-        L_opPrint:
-            ok = printLine(run, program.text((*insp)));
-            KVL_DISPATCH();
-        L_opQuestion:
-            ok = questionInstruction(run, (*insp));
-            KVL_DISPATCH();
-        L_opError:
-            if (run.coefficientMode()) markBalanceOutdated();
-            ok = run.fail(program.text((*insp)));
-            KVL_DISPATCH();
-        L_opSectionMark:
-            if (!run.options.sectionsRun) ok = run.fail(sectionOnlyText);
-            KVL_DISPATCH();
-        L_opStop:
-            run.pc = size;
-            if constexpr (profile) program.addCycles(at, timeStamp() - started);
-            return true;
-        L_opPosting:
-            ok = postingInstruction(run);
-            KVL_DISPATCH();
-        L_opCommaOn:
-        L_opCommaOff:
-            numberFormat.thousandsSeparators = (*insp).opcode == opCommaOn;
-            KVL_DISPATCH();
-        L_opCentsOn:
-        L_opCentsOff:
-            numberFormat.showKopecks = (*insp).opcode == opCentsOn;
-            KVL_DISPATCH();
-        L_opRestoreFormat:
-            numberFormat = run.startFormat;
-            KVL_DISPATCH();
-        L_opPrintString:
-            ok = printString(run);
-            KVL_DISPATCH();
-        L_opShowImage:
-            ok = showImage(run);
-            KVL_DISPATCH();
-        L_opPrintStringToFile:
-        L_opPrintStringAppend:
-        L_opRenameFile:
-        L_opDeleteFile:
-        L_opLoadDir:
-        L_opLoadText:
-        L_opLoadBinary:
-        L_opMakePng:
-            ok = fileStatement(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opFact:
-        L_opSearch:
-        L_opSelect:
-        L_opTotal:
-        L_opNews:
-        L_opErase:
-        L_opNerase:
-        L_opRewindFacts:
-        L_opRewindRange:
-        L_opRewindBuffer:
-        L_opSortBuffer:
-            ok = factStatement(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_opDrawBar:
-        L_opDrawLine:
-        L_opDrawText:
-        L_opDrawPixel:
-        L_opDrawArc:
-        L_opFillArea:
-        L_opDeleteObsolete:
-        L_opSolveLinear:
-        L_opInvertMatrix:
-            ok = pictureStatement(run, (*insp).opcode);
-            KVL_DISPATCH();
-        L_default: {
-            ShortString<1> ch;
-            ch.push((*insp).opcode);
-            ok = run.fail2(unknownCommandText, ch);
-            KVL_DISPATCH();
-        }
+    }
+    ok = compareGoto(run, (*insp));
+    KVL_DISPATCH();
+L_opIncrementGoto : {
+    VariableSlot& v = c.variable((*insp).operand);
+    if (v.assigned && !isStringMarker(v.value) && (interpreter.jumpCount + 1) % escCheckJumps != 0 &&
+        (*insp).ref.target != noTarget) {
+        v.value += (*insp).small == 2 ? -1 : 1;
+        ++interpreter.jumpCount;
+        run.pc = (*insp).ref.target;
+        KVL_DISPATCH();
+    }
+    ok = incrementGoto(run, (*insp));
+    KVL_DISPATCH();
+}
+L_opCall:
+    if ((*insp).ref.target == noTarget) {
+        ok = run.fail2(labelNotFoundText, program.label((*insp)));
+        KVL_DISPATCH();
+    }
+    if ((ok = run.fail(enterCall(c, run.pc, (*insp).small)))) ok = jumpTo(run, (*insp));
+    KVL_DISPATCH();
+L_opReturn : {
+    uint32_t caller = 0;
+    if ((ok = run.fail(leaveCall(c, &caller)))) run.pc = caller;
+    KVL_DISPATCH();
+}
+L_opStoreArgument:
+    ok = run.fail(storeArgument(c));
+    KVL_DISPATCH();
+L_opBindArgument:
+    ok = run.fail(bindArgument(c, (*insp).operand, (*insp).small));
+    KVL_DISPATCH();
+L_opSaveLocal:
+    ok = run.fail(saveLocal(c, (*insp).operand));
+    KVL_DISPATCH();
+L_opPopReturned:
+    ok = run.fail(popReturned(c));
+    KVL_DISPATCH();
+L_opPushReturned:
+    ok = run.fail(pushReturned(c));
+    KVL_DISPATCH();
+L_opClearReturned:
+    clearReturned(c);
+    KVL_DISPATCH();
+L_opGetArray:
+    ok = (*insp).operand != noArray ? run.fail(getArrayElement(s, formArray((*insp).operand)))
+                                    : run.fail(compilerFaultText);
+    KVL_DISPATCH();
+L_opSetArray:
+    ok = (*insp).operand != noArray ? run.fail(setArrayElement(s, formArray((*insp).operand)))
+                                    : run.fail(compilerFaultText);
+    KVL_DISPATCH();
+L_opProcArray:
+    ok = procArray(run, (*insp));
+    KVL_DISPATCH();
+L_opLoop:
+    ok = loopInstruction(run, (*insp));
+    KVL_DISPATCH();
+L_opPushAccount:
+    ok = run.fail(s.pushAccount((*insp).ref.aux));
+    KVL_DISPATCH();
+L_opFunction:
+    if constexpr (level >= 1) {
+        // Functions are counted by their number, not as the code that calls them.
+        --profileCounters.count[opFunction];
+        ++profileCounters.count[functionProfileEntry(insp->small)];
+    }
+    ok = functionInstruction(run, (*insp));
+    KVL_DISPATCH();
+L_opPrint:
+    ok = printLine(run, program.text((*insp)));
+    KVL_DISPATCH();
+L_opQuestion:
+    ok = questionInstruction(run, (*insp));
+    KVL_DISPATCH();
+L_opError:
+    if (run.coefficientMode()) markBalanceOutdated();
+    ok = run.fail(program.text((*insp)));
+    KVL_DISPATCH();
+L_opSectionMark:
+    if (!run.options.sectionsRun) ok = run.fail(sectionOnlyText);
+    KVL_DISPATCH();
+L_opStop:
+    run.pc = size;
+    if constexpr (profile) program.addCycles(at, timeStamp() - started);
+    return true;
+L_opPosting:
+    ok = postingInstruction(run);
+    KVL_DISPATCH();
+L_opCommaOn:
+L_opCommaOff:
+    numberFormat.thousandsSeparators = (*insp).opcode == opCommaOn;
+    KVL_DISPATCH();
+L_opCentsOn:
+L_opCentsOff:
+    numberFormat.showKopecks = (*insp).opcode == opCentsOn;
+    KVL_DISPATCH();
+L_opRestoreFormat:
+    numberFormat = run.startFormat;
+    KVL_DISPATCH();
+L_opPrintString:
+    ok = printString(run);
+    KVL_DISPATCH();
+L_opShowImage:
+    ok = showImage(run);
+    KVL_DISPATCH();
+L_opPrintStringToFile:
+L_opPrintStringAppend:
+L_opRenameFile:
+L_opDeleteFile:
+L_opLoadDir:
+L_opLoadText:
+L_opLoadBinary:
+L_opMakePng:
+    ok = fileStatement(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opFact:
+L_opSearch:
+L_opSelect:
+L_opTotal:
+L_opNews:
+L_opErase:
+L_opNerase:
+L_opRewindFacts:
+L_opRewindRange:
+L_opRewindBuffer:
+L_opSortBuffer:
+    ok = factStatement(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_opDrawBar:
+L_opDrawLine:
+L_opDrawText:
+L_opDrawPixel:
+L_opDrawArc:
+L_opFillArea:
+L_opDeleteObsolete:
+L_opSolveLinear:
+L_opInvertMatrix:
+    ok = pictureStatement(run, (*insp).opcode);
+    KVL_DISPATCH();
+L_default : {
+    ShortString<1> ch;
+    ch.push((*insp).opcode);
+    ok = run.fail2(unknownCommandText, ch);
+    KVL_DISPATCH();
+}
 
 #undef KVL_DISPATCH
 }
@@ -784,7 +711,9 @@ RunResult runProgram(const Program& program, const RunOptions& options) {
 
     Run run(program, c, options);
     run.startFormat = numberFormat;
-    const bool ok = !interpreter.profiling ? execute<0>(run) : interpreter.timing ? execute<2>(run) : execute<1>(run);
+    const bool ok = !interpreter.profiling ? execute<0>(run)
+                    : interpreter.timing   ? execute<2>(run)
+                                           : execute<1>(run);
 
     RunResult result;
     result.ok = ok;

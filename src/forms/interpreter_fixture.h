@@ -55,10 +55,13 @@ class InterpreterTest : public FileTest {
         return get("report.txt");
     }
     std::string errorText() const { return toUtf8(formError.errorText); }
-    RunResult run(ProgramAssembler& a, RunOptions options = RunOptions()) { return runProgram(a.finish(), options); }
+    RunResult run(ProgramAssembler& a, RunOptions options = RunOptions()) {
+        return runProgram(a.finish(), options);
+    }
     // The value of a variable of the report set as a test reads it.
     static const VariableSlot& variable(const char* name) {
-        return formVariables.reportVariables.slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))];
+        return formVariables.reportVariables
+            .slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))];
     }
 
     FileVar report;

@@ -53,6 +53,7 @@ struct Run {
 
 // The statements, each given the run with its instruction at run.pc; false when the run
 // stops (the error record is set).
+bool loopInstruction(Run& run, const Instruction& ins);
 bool printLine(Run& run, StrView line);
 bool printString(Run& run);
 bool showImage(Run& run);

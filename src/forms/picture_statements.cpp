@@ -32,8 +32,8 @@ bool pictureStatement(Run& run, uint8_t opcode) {
         case opDrawLine:
             if (!run.popText(&colour) || !popNumbers(run, x, 6) || !run.popArray(&a)) return false;
             if (!d.drawBar || !d.drawLine) return run.fail(notReadyText);
-            return done(run, (opcode == opDrawBar ? d.drawBar : d.drawLine)(*a, x[0], x[1], x[2], x[3], x[4], x[5],
-                                                                            colour));
+            return done(run, (opcode == opDrawBar ? d.drawBar : d.drawLine)(*a, x[0], x[1], x[2], x[3], x[4],
+                                                                            x[5], colour));
         case opDrawText:
             if (!run.popText(&colour) || !run.popText(&text) || !popNumbers(run, x, 5) || !run.popArray(&a))
                 return false;
@@ -43,14 +43,16 @@ bool pictureStatement(Run& run, uint8_t opcode) {
         case opFillArea:
             if (!run.popText(&colour) || !popNumbers(run, x, 4) || !run.popArray(&a)) return false;
             if (!d.drawPixel || !d.fillArea) return run.fail(notReadyText);
-            return done(run, (opcode == opDrawPixel ? d.drawPixel : d.fillArea)(*a, x[0], x[1], x[2], x[3], colour));
+            return done(
+                run, (opcode == opDrawPixel ? d.drawPixel : d.fillArea)(*a, x[0], x[1], x[2], x[3], colour));
         case opDrawArc:
             // Checked and otherwise left alone.
             return run.popText(&colour) && popNumbers(run, x, 9) && run.popArray(&a);
         case opDeleteObsolete:
             return popNumbers(run, x, 1) && run.popText(&text);
         case opSolveLinear:
-            if (!popNumbers(run, x, 1) || !run.popArray(&c) || !run.popArray(&b) || !run.popArray(&a)) return false;
+            if (!popNumbers(run, x, 1) || !run.popArray(&c) || !run.popArray(&b) || !run.popArray(&a))
+                return false;
             if (!d.solveLinear) return run.fail(notReadyText);
             return done(run, d.solveLinear(*a, *b, *c, x[0]));
         case opInvertMatrix:

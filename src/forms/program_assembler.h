@@ -43,13 +43,16 @@ class ProgramAssembler {
         o.label = StrView::of(name);
         return add(opLabel, o);
     }
-    ProgramAssembler& jump(uint8_t code, std::string_view label, uint8_t small = 0, std::string_view var = "") {
+    ProgramAssembler& jump(uint8_t code, std::string_view label, uint8_t small = 0,
+                           std::string_view var = "") {
         Operands o = var.empty() ? Operands() : named(var);
         o.small = small;
         o.label = StrView::of(label);
         return add(code, o);
     }
-    ProgramAssembler& call(std::string_view label, uint8_t arguments) { return jump(opCall, label, arguments); }
+    ProgramAssembler& call(std::string_view label, uint8_t arguments) {
+        return jump(opCall, label, arguments);
+    }
     ProgramAssembler& storeArgument(uint8_t index) {
         Operands o;
         o.small = index;

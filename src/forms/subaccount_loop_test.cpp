@@ -24,7 +24,8 @@ class SubaccountLoopTest : public InterpreterTest {
         // The body writes the loop's current subaccount, as a function reading "#" would.
         statementHooks.function = [](RunContext& c, const Instruction&, Str*) {
             const Account* a = interpreter.loop.current;
-            return c.values.pushText(formTexts.make(a ? a->designation.view() : StrView::of("-"))) == RunFault::none;
+            return c.values.pushText(formTexts.make(a ? a->designation.view() : StrView::of("-"))) ==
+                   RunFault::none;
         };
     }
     void TearDown() override {
@@ -51,7 +52,13 @@ TEST_F(SubaccountLoopTest, ASortedLoopVisitsTheLinkedOrder) {
     // ?[1..3] = codes, @[1..3] = the order that sorts them: 3, 1 (0102 is named twice, 99 is none)
     p.number(1).string("0102").array(opSetArray, '?').string("0101").array(opSetArray, '?');
     p.string("99").array(opSetArray, '?').op(opPopStack);
-    p.number(1).number(2).array(opSetArray, '@').number(3).array(opSetArray, '@').number(1).array(opSetArray, '@');
+    p.number(1)
+        .number(2)
+        .array(opSetArray, '@')
+        .number(3)
+        .array(opSetArray, '@')
+        .number(1)
+        .array(opSetArray, '@');
     p.op(opPopStack).array(opProcArray, '?', '@', 2);
     loopOver(p, "01", 1);
     ASSERT_TRUE(run(p).ok) << errorText();

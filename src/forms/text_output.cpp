@@ -204,7 +204,8 @@ bool layOut(Run& run, StrView body, LineBuffer& out) {
         const uint8_t c1 = body.data[j];
         uint8_t c2 = ' ';
         int k = j + 1;
-        if (c1 != '$' && k < body.len && (isLetter(body.data[k]) || isDigit(body.data[k]))) c2 = body.data[k++];
+        if (c1 != '$' && k < body.len && (isLetter(body.data[k]) || isDigit(body.data[k])))
+            c2 = body.data[k++];
         int decimals = 0;
         while (k < body.len && body.data[k] == '^') {
             ++k;

@@ -73,7 +73,8 @@ TEST_F(InterpreterTest, RedirectionFaults) {
         {"unassigned", [](ProgramAssembler&) {}, " Пеpеменная не имеет значения"},
         {"a number", [](ProgramAssembler& p) { p.number(1).set("F"); },
          " Пеpеменная должна иметь не числовое, а стpоковое значениe"},
-        {"a path", [](ProgramAssembler& p) { p.string("/tmp/x").set("F"); }, " Не могу откpыть файл \"/tmp/x\""},
+        {"a path", [](ProgramAssembler& p) { p.string("/tmp/x").set("F"); },
+         " Не могу откpыть файл \"/tmp/x\""},
         {"the report itself", [](ProgramAssembler& p) { p.string("REPORT.TXT").set("F"); },
          " Не могу откpыть файл \"REPORT.TXT\""},
     };
