@@ -21,6 +21,8 @@
 #include "session/rebuild_marks.h"
 #include "session/run_error.h"
 #include "terminal/input.h"
+#include "terminal/screen.h"
+#include "terminal/terminal_driver.h"
 #include "ui/messages.h"
 
 namespace kvl {
@@ -124,10 +126,20 @@ namespace {
 
 constexpr uint64_t escCheckJumps = 32000;
 
+// A key waiting is read; true when it is Esc. The mailbox is looked at without the pause of
+// keyPressed, which paces polling loops and would cost a long run 5 ms every 32000 jumps; only a
+// console served inline (the tests') needs the pause to deliver its keys.
+bool escWaiting() {
+    if (!(input.mailbox.load(std::memory_order_acquire) & mailboxAvailable)) {
+        if (!(screen.driver && screen.driver->inlineMode())) return false;
+        if (!keyPressed()) return false;
+    }
+    return getKey() == keyEsc;
+}
+
 // A taken jump: counts it, looks for Esc every 32000 jumps, and moves to the label.
 bool jumpTo(Run& run, const Instruction& ins) {
-    if (++interpreter.jumpCount % escCheckJumps == 0 && keyPressed() && getKey() == keyEsc)
-        return run.fail(escStopText);
+    if (++interpreter.jumpCount % escCheckJumps == 0 && escWaiting()) return run.fail(escStopText);
     if (ins.ref.target == noTarget) return run.fail2(labelNotFoundText, run.program.label(ins));
     run.pc = ins.ref.target;  // the loop goes on after the label
     return true;
