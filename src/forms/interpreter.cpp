@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -15,6 +18,7 @@
 #include "forms/form_error.h"
 #include "forms/interpreter_run.h"
 #include "forms/label_table.h"
+#include "forms/profile_segments.h"
 #include "forms/statement_hooks.h"
 #include "runtime/number_format.h"
 #include "runtime/number_text.h"
@@ -348,6 +352,25 @@ bool execute(Run& run) {
     [[maybe_unused]] uint32_t at = 0;
     const Instruction* insp = nullptr;
     bool ok = true;
+    // The straight run in progress begins at segStart (none: UINT32_MAX); kept in locals, so
+    // that only a jump touches memory.
+    [[maybe_unused]] std::optional<SegmentCounter> segments;
+    [[maybe_unused]] int64_t* segd = nullptr;
+    [[maybe_unused]] uint32_t segStart = UINT32_MAX;
+    if constexpr (level == 1) {
+        segments.emplace(size);
+        segd = segments->differences();
+        segStart = run.pc;
+    }
+#define KVL_SEGMENT_END(last)          \
+    do {                               \
+        const uint32_t last_ = (last); \
+        if (segStart <= last_) {       \
+            ++segd[segStart];          \
+            --segd[last_ + 1];         \
+        }                              \
+        segStart = UINT32_MAX;         \
+    } while (0)
     // One handler per code. Each ends by jumping straight to the next instruction's handler, so
     // the processor predicts every handler's successor on its own (labels as values, GCC and
     // Clang); the profile and the "!" switch take the way through fetch.
@@ -422,29 +445,54 @@ bool execute(Run& run) {
     do {                                                                     \
         if constexpr (profile) program.addCycles(at, timeStamp() - started); \
         if (!ok) [[unlikely]]                                                \
-            return false;                                                    \
+            goto failed;                                                     \
         if (profile || ++run.pc >= size || !run.executing) goto advance;     \
         insp = &code[run.pc];                                                \
-        if constexpr (level == 1) ++profileCounters.count[insp->opcode];     \
         goto* table[insp->opcode];                                           \
+    } while (0)
+// The handlers that may jump end the straight run of instructions when they did.
+#define KVL_DISPATCH_JUMP()                          \
+    do {                                             \
+        if constexpr (level == 1) {                  \
+            const auto from = uint32_t(insp - code); \
+            if (ok && run.pc != from) {              \
+                KVL_SEGMENT_END(from);               \
+                segStart = run.pc + 1;               \
+            }                                        \
+        }                                            \
+        KVL_DISPATCH();                              \
     } while (0)
 
     goto fetch;
+failed:
+    if constexpr (level == 1) {
+        KVL_SEGMENT_END(uint32_t(insp - code));
+        segments->fold(program);
+    }
+    return false;
 advance:
     if (profile) ++run.pc;
+    if constexpr (level == 1)
+        KVL_SEGMENT_END(uint32_t(insp - code));  // the end, or "!" switched execution off
 fetch:
-    if (run.pc >= size) return true;
+    if (run.pc >= size) {
+        if constexpr (level == 1) segments->fold(program);
+        return true;
+    }
     insp = &code[run.pc];
     if (!run.executing) {
-        if (insp->opcode == opExecuteOn) run.executing = true;
+        if (insp->opcode == opExecuteOn) {
+            run.executing = true;
+            if constexpr (level == 1) segStart = run.pc + 1;
+        }
         ++run.pc;
         goto fetch;
     }
-    if constexpr (level >= 1) ++profileCounters.count[insp->opcode];
     if constexpr (profile) {
-        at = run.pc;
+        ++profileCounters.count[profileEntryOf(insp->opcode, insp->small)];
         started = timeStamp();
     }
+    if constexpr (profile) at = run.pc;
     goto* table[insp->opcode];
 
 L_opPushNumber:
@@ -538,7 +586,7 @@ L_opLabel:
     KVL_DISPATCH();
 L_opGoto:
     ok = jumpTo(run, (*insp));
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 L_opCompareGoto:
     // The FOR test on numbers inline; texts, faults and the other kinds below.
     if (((*insp).small == 1 || (*insp).small == 2) && s.has(1)) {
@@ -547,11 +595,11 @@ L_opCompareGoto:
         if (v.assigned && !isStringMarker(v.value) && !isStringMarker(top)) {
             dropTop(s);
             if ((*insp).small == 1 ? v.value > top : v.value < top) ok = jumpTo(run, (*insp));
-            KVL_DISPATCH();
+            KVL_DISPATCH_JUMP();
         }
     }
     ok = compareGoto(run, (*insp));
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 L_opIncrementGoto : {
     VariableSlot& v = c.variable((*insp).operand);
     if (v.assigned && !isStringMarker(v.value) && (interpreter.jumpCount + 1) % escCheckJumps != 0 &&
@@ -559,22 +607,22 @@ L_opIncrementGoto : {
         v.value += (*insp).small == 2 ? -1 : 1;
         ++interpreter.jumpCount;
         run.pc = (*insp).ref.target;
-        KVL_DISPATCH();
+        KVL_DISPATCH_JUMP();
     }
     ok = incrementGoto(run, (*insp));
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 }
 L_opCall:
     if ((*insp).ref.target == noTarget) {
         ok = run.fail2(labelNotFoundText, program.label((*insp)));
-        KVL_DISPATCH();
+        KVL_DISPATCH_JUMP();
     }
     if ((ok = run.fail(enterCall(c, run.pc, (*insp).small)))) ok = jumpTo(run, (*insp));
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 L_opReturn : {
     uint32_t caller = 0;
     if ((ok = run.fail(leaveCall(c, &caller)))) run.pc = caller;
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 }
 L_opStoreArgument:
     ok = run.fail(storeArgument(c));
@@ -607,16 +655,11 @@ L_opProcArray:
     KVL_DISPATCH();
 L_opLoop:
     ok = loopInstruction(run, (*insp));
-    KVL_DISPATCH();
+    KVL_DISPATCH_JUMP();
 L_opPushAccount:
     ok = run.fail(s.pushAccount((*insp).ref.aux));
     KVL_DISPATCH();
 L_opFunction:
-    if constexpr (level >= 1) {
-        // Functions are counted by their number, not as the code that calls them.
-        --profileCounters.count[opFunction];
-        ++profileCounters.count[functionProfileEntry(insp->small)];
-    }
     ok = functionInstruction(run, (*insp));
     KVL_DISPATCH();
 L_opPrint:
@@ -635,6 +678,10 @@ L_opSectionMark:
 L_opStop:
     run.pc = size;
     if constexpr (profile) program.addCycles(at, timeStamp() - started);
+    if constexpr (level == 1) {
+        KVL_SEGMENT_END(uint32_t(insp - code));
+        segments->fold(program);
+    }
     return true;
 L_opPosting:
     ok = postingInstruction(run);
@@ -697,6 +744,8 @@ L_default : {
     KVL_DISPATCH();
 }
 
+#undef KVL_DISPATCH_JUMP
+#undef KVL_SEGMENT_END
 #undef KVL_DISPATCH
 }
 

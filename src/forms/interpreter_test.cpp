@@ -408,6 +408,39 @@ TEST_F(InterpreterTest, ProfilesCountEveryInstructionExecuted) {
     interpreter.profiling = false;
     ASSERT_TRUE(runProgram(program).ok);
     EXPECT_EQ(profileCounters.count[opAdd], 10u);
+    interpreter.profiling = true;
+    // The counts with the times agree with the counts alone.
+    const ProfileCounters counted = profileCounters;
+    interpreter.timing = true;
+    ASSERT_TRUE(runProgram(program).ok);
+    for (int e = 0; e < profileEntryCount; ++e)
+        EXPECT_EQ(profileCounters.count[e], 2 * counted.count[e]) << e;
+}
+
+TEST_F(InterpreterTest, ProfilesCountWhatRanAcrossSkipsCallsStopsAndErrors) {
+    for (const bool timing : {false, true}) {
+        resetProfileCounters();
+        interpreter.timing = timing;
+        ProgramAssembler p;
+        // ! 0: two skipped pushes; a call of a routine with one push; a function counted by number.
+        p.op(opExecuteOn).number(0).op(opExecuteIf).number(1).number(2).op(opExecuteOn);
+        p.call("R", 0).call("R", 0).number(4).op(opStop);
+        p.label("R").number(3).op(opPopStack).op(opReturn);
+        ASSERT_TRUE(run(p).ok) << errorText();
+        EXPECT_EQ(profileCounters.count[opPushNumber], 1u + 2u + 1u) << timing;  // 0, 3 twice, 4
+        EXPECT_EQ(profileCounters.count[opExecuteOn], 1u) << timing;             // the one that switched on is skipped
+        EXPECT_EQ(profileCounters.count[opCall], 2u) << timing;
+        EXPECT_EQ(profileCounters.count[opReturn], 2u) << timing;
+        EXPECT_EQ(profileCounters.count[opStop], 1u) << timing;
+        EXPECT_EQ(profileCounters.count[opLabel], 0u) << timing;
+        ProgramAssembler failing;
+        failing.number(1).function("SQRT", fnSqrt).number(2);
+        EXPECT_FALSE(run(failing).ok);
+        EXPECT_EQ(profileCounters.count[functionProfileEntry(fnSqrt)], 1u) << timing;
+        EXPECT_EQ(profileCounters.count[opFunction], 0u) << timing;
+        EXPECT_EQ(profileCounters.count[opPushNumber], 5u) << timing;  // the 2 after the error never ran
+    }
+    interpreter.timing = false;
 }
 
 }  // namespace
