@@ -19,6 +19,7 @@
 #include "runtime/code_page.h"
 #include "runtime/host.h"
 #include "shell/books_opening.h"
+#include "shell/form_statement_hooks.h"
 #include "shell/sample_company.h"
 
 namespace kvl {
@@ -40,6 +41,7 @@ class BatchClock final : public Clock {
 void enterBatchMode() {
     static BatchClock batchClock;
     host.clock = &batchClock;
+    installFormStatementHooks();
 }
 
 // A path as the shell reads it back: kept bare when it holds only safe characters.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/form_statement_hooks.h"
 #include "shell/main_loop.h"
 #include "terminal/curses_console.h"
 #include "terminal/input.h"
@@ -25,6 +26,7 @@ int runInteractive() {
     resetTerminalInput();
     driver.start();
     installToolkitHooks();  // messages and fatal stops of every layer now use the screen
+    installFormStatementHooks();
     startProgram();
 }
 

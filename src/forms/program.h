@@ -125,7 +125,8 @@ class Program {
 
     // The processor time spent in each instruction, summed by the interpreter.
     uint64_t cycles(uint32_t i) const { return cycles_[i]; }
-    void addCycles(uint32_t i, uint64_t t) { cycles_[i] += t; }
+    // The time is the interpreter's bookkeeping, not part of the program: a const program is timed.
+    void addCycles(uint32_t i, uint64_t t) const { cycles_[i] += t; }
 
     StrView text(const Instruction& ins) const;  // of text, question, label, jump, variableJump
     StrView label(const Instruction& ins) const { return text(ins); }
@@ -145,7 +146,7 @@ class Program {
 
     std::vector<Instruction> code_;
     std::vector<SourcePosition> positions_;
-    std::vector<uint64_t> cycles_;
+    mutable std::vector<uint64_t> cycles_;
     mutable std::vector<AccountOperand> accounts_;  // records looked up again as the chart changes
     uint32_t ownedTexts_ = 0;
 };

@@ -1,0 +1,15 @@
+// The interpreter's entry points served by drawing and the shell.
+#include "shell/form_statement_hooks.h"
+
+#include "drawing/drawing_hooks.h"
+#include "forms/statement_hooks.h"
+#include "shell/named_values.h"
+
+namespace kvl {
+
+void installFormStatementHooks() {
+    installDrawingHooks();
+    statementHooks.setNamedValue = setNamedValue;
+}
+
+}  // namespace kvl
