@@ -1,26 +1,34 @@
 // The table of batch commands.
 #include "app/batch_commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/accounts_view.h"
-#include "journal/journal_query.h"
+#include "forms/evaluate.h"
 #include "forms/form_error.h"
 #include "forms/form_files.h"
 #include "forms/program_dump.h"
+#include "forms/statement_hooks.h"
+#include "journal/journal_query.h"
 #include "journal/journal_view.h"
 #include "rules/rules_view.h"
 #include "runtime/code_page.h"
+#include "runtime/date_time.h"
 #include "runtime/host.h"
+#include "session/period.h"
+#include "session/run_error.h"
 #include "shell/books_opening.h"
+#include "shell/form_run.h"
 #include "shell/form_statement_hooks.h"
 #include "shell/sample_company.h"
+#include "ui/calculator.h"
 
 namespace kvl {
 
@@ -161,15 +169,23 @@ int runDemo(int argc, char** argv) {
     return 0;
 }
 
+// A compile or run error of a form: FILE:LINE:COLUMN: message.
+void printFormError(StrView formName) {
+    std::fprintf(stderr, "%s:%d:%d: %s\n", toUtf8(errorFileName(formError.errorSource, formName)).c_str(),
+                 formError.errorLine, formError.errorColumn, toUtf8(formError.errorText).c_str());
+}
+
 int runCheckForm(int argc, char** argv) {
     bool dump = false;
     const char* name = nullptr;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dump") == 0) dump = true;
+        if (std::strcmp(argv[i], "--dump") == 0)
+            dump = true;
         else if (name == nullptr && argv[i][0] != '-')
             name = argv[i];
         else {
-            std::fprintf(stderr, "kvelano: check-form takes one form name and --dump (try check-form --help)\n");
+            std::fprintf(stderr,
+                         "kvelano: check-form takes one form name and --dump (try check-form --help)\n");
             return 2;
         }
     }
@@ -183,8 +199,7 @@ int runCheckForm(int argc, char** argv) {
     Form form;
     const Str formName = fromUtf8(name);
     if (!compileForm(formName, true, &form)) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", toUtf8(errorFileName(formError.errorSource, form.name)).c_str(),
-                     formError.errorLine, formError.errorColumn, toUtf8(formError.errorText).c_str());
+        printFormError(form.name);
         return 1;
     }
     if (!dump) return 0;
@@ -215,6 +230,140 @@ int runEncipher(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: %s\n", toUtf8(message).c_str());
         return 1;
     }
+    return 0;
+}
+
+// "D.M-D.M": the first and last day of the period, both within the working year's months and
+// in order. False for anything else.
+bool parsePeriod(const char* text, PeriodState* p) {
+    int d1 = 0, m1 = 0, d2 = 0, m2 = 0;
+    char end = 0;
+    if (std::sscanf(text, "%d.%d-%d.%d%c", &d1, &m1, &d2, &m2, &end) != 4) return false;
+    if (m1 < 1 || m1 > 12 || m2 < 1 || m2 > 12) return false;
+    if (d1 < 1 || d1 > daysInMonth(m1, p->workingYear) || d2 < 1 || d2 > daysInMonth(m2, p->workingYear))
+        return false;
+    if (m1 > m2 || (m1 == m2 && d1 > d2)) return false;
+    p->periodStartDay = d1;
+    p->periodStartMonth = m1;
+    p->periodEndDay = d2;
+    p->periodEndMonth = m2;
+    return true;
+}
+
+// The answers given with --answer, taken in the order the questions come; the first question
+// left without one is kept for the message.
+struct GivenAnswers {
+    std::vector<Str> answers;
+    std::size_t next = 0;
+    Str unanswered;
+    bool missing = false;
+};
+GivenAnswers givenAnswers;
+
+bool answerFromCommandLine(StrView prompt, Str* answer) {
+    if (givenAnswers.next >= givenAnswers.answers.size()) {
+        givenAnswers.missing = true;
+        givenAnswers.unanswered = prompt;
+        return false;
+    }
+    *answer = givenAnswers.answers[givenAnswers.next++];
+    return true;
+}
+
+// report.txt on stdout in UTF-8, its CR LF line ends as LF.
+bool printReport() {
+    std::FILE* f = std::fopen("report.txt", "rb");
+    if (f == nullptr) return false;
+    std::string bytes;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    std::fclose(f);
+    std::string text = cp866ToUtf8(bytes, false);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+}
+
+int runReport(int argc, char** argv) {
+    const char* name = nullptr;
+    const char* periodText = nullptr;
+    givenAnswers = GivenAnswers();
+    for (int i = 0; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--period") == 0 && hasValue) {
+            periodText = argv[++i];
+        } else if (std::strcmp(argv[i], "--answer") == 0 && hasValue) {
+            givenAnswers.answers.push_back(fromUtf8(argv[++i]));
+        } else if (name == nullptr && argv[i][0] != '-') {
+            name = argv[i];
+        } else {
+            std::fprintf(
+                stderr,
+                "kvelano: report takes NAME [--period D.M-D.M] [--answer TEXT]... (try report --help)\n");
+            return 2;
+        }
+    }
+    if (name == nullptr) {
+        std::fprintf(stderr, "kvelano: report needs a form name (try report --help)\n");
+        return 2;
+    }
+    enterBatchMode();
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    if (opened.damaged()) return 1;
+    if (periodText != nullptr && !parsePeriod(periodText, &period)) {
+        std::fprintf(stderr, "kvelano: the period is D.M-D.M within the year, first day first, not %s\n",
+                     periodText);
+        return 2;
+    }
+    statementHooks.answerQuestion = answerFromCommandLine;
+    Form form;
+    const FormRun result = runFormToReport(fromUtf8(name), &form);
+    statementHooks.answerQuestion = nullptr;
+    switch (result) {
+        case FormRun::done:
+            return printReport() ? 0 : 1;
+        case FormRun::reportFailed:
+            std::fprintf(stderr, "kvelano: %s\n", toUtf8(runError.runErrorText).c_str());
+            return 1;
+        case FormRun::compileError:
+        case FormRun::runError:
+            if (givenAnswers.missing) {
+                std::fprintf(stderr, "%s\n", toUtf8(givenAnswers.unanswered).c_str());
+            } else {
+                printFormError(form.name);
+            }
+            return 1;
+    }
+    return 1;
+}
+
+// The value as the calculator's result line shows it, or the error on stderr.
+int runEval(int argc, char** argv) {
+    if (argc != 1) {
+        std::fprintf(stderr, "kvelano: eval needs one expression (try eval --help)\n");
+        return 2;
+    }
+    enterBatchMode();
+    const BooksOpened opened = openBooks(OpeningPurpose::batch);
+    if (opened.damaged()) return 1;
+    const Evaluated e = evaluateExpression(fromUtf8(argv[0]));
+    if (!e.ok) {
+        std::fprintf(stderr, "%s\n", toUtf8(e.errorText).c_str());
+        return 1;
+    }
+    if (e.isText) {
+        std::printf("%s\n", toUtf8(e.text).c_str());
+        return 0;
+    }
+    if (!(std::fabs(e.number) <= 1e18)) {
+        std::fprintf(stderr, "%s\n", toUtf8(cp866("пеpеполнение")).c_str());
+        return 1;
+    }
+    const Str shown = calculatorResultText(e.number, StrView());
+    std::printf("%s\n", toUtf8(copySub(stripTrailingBlanks(shown), 1, 40)).c_str());
     return 0;
 }
 
@@ -253,6 +402,19 @@ const BatchCommand commands[] = {
      "that compiles prints nothing and exits 0. --dump prints the instructions, one a line: index,\n"
      "opcode name, line, column, operands; each section's list follows under its name.",
      runCheckForm},
+    {"eval", "the value of an expression of the form language", "eval 'EXPRESSION'",
+     "Compiles and runs one expression of the form language on the books and prints its value as\n"
+     "the calculator's result line shows it (width 33, 22 decimals, trailing zeros blanked), or a\n"
+     "text's value. An error (or a value beyond 1e18) goes to stderr with exit status 1.",
+     runEval},
+    {"report", "runs a form and prints report.txt", "report NAME [--period D.M-D.M] [--answer TEXT]...",
+     "Runs form NAME as the forms screen does (FIRST.RPT before it, LIBRARY.RPT behind it; the\n"
+     "PROLOG and EPILOG of a form with sections, else the whole form), writes report.txt in the\n"
+     "working folder and prints it in UTF-8. --period sets the balance period for this run only;\n"
+     "each --answer answers the next question the form asks. A question left without an answer\n"
+     "ends the run with its text on stderr; compile and run errors print FILE:LINE:COLUMN: message;\n"
+     "the exit status is then 1.",
+     runReport},
     {"encipher", "writes the enciphered variant of a form", "encipher IN.RPT OUT.RPT",
      "Writes OUT.RPT as the enciphered variant of the plain form IN.RPT: its first line in the\n"
      "clear, the text scrambled. This hides a form's text from casual reading and protects nothing.",

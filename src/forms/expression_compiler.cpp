@@ -555,7 +555,7 @@ bool readArrayName(uint8_t* name, bool percent) {
     return true;
 }
 
-bool compileExpression(StrView text, Program* out, bool* constant) {
+bool compileExpression(StrView text, Program* out, bool* constant, int* end) {
     CompilerState saved = formCompiler;  // a stand-alone expression may come during a compilation
     resetFormCompiler();
     out->clear();
@@ -566,6 +566,7 @@ bool compileExpression(StrView text, Program* out, bool* constant) {
     skipBlanks();
     const bool ok = expression();
     if (constant) *constant = ok && formCompiler.constant;
+    if (end) *end = formCompiler.position;
     formCompiler = saved;
     return ok;
 }

@@ -21,8 +21,9 @@ bool compileArguments(int* count);
 // A stand-alone expression (the calculator, the amounts of postings, the subaccount filter):
 // compiled into a list of its own, never into a form being compiled, with the line counter 0.
 // *constant tells whether it uses no variable, call, parenthesis or "~", so that the caller may
-// run it once and keep the value. False with formError set on an error.
-bool compileExpression(StrView text, Program* out, bool* constant = nullptr);
+// run it once and keep the value. *end is the position (1-based) where the expression ended.
+// False with formError set on an error.
+bool compileExpression(StrView text, Program* out, bool* constant = nullptr, int* end = nullptr);
 
 // A variable name at the position: a Latin letter and, right after it, an optional letter or
 // digit (upper case; "?" for a one-letter name), or "$" when dollar is allowed. Moves over it

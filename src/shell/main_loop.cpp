@@ -4,6 +4,7 @@
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
 #include "session/rebuild_marks.h"
+#include "forms/evaluate.h"
 #include "forms/form_arrays.h"
 #include "forms/variables.h"
 #include "journal/loaded_month.h"
@@ -28,6 +29,7 @@
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
+#include "ui/calculator.h"
 #include "ui/fatal_stop.h"
 #include "ui/input_routine.h"
 #include "ui/messages.h"
@@ -566,6 +568,9 @@ void startProgram() {
     resetInput();
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
+    // F3: the calculator on the form language's expressions.
+    calculatorHooks.evaluate = evaluateForCalculator;
+    installCalculator();
     menu.rebuildPeriodItems = buildPeriodItems;
     menu.showPeriodStatus = [] {
         showStatus(options.balanceToCurrent ? StrView(statusPeriodToCurrent) : StrView(statusPeriod));

@@ -16,6 +16,7 @@
 #include "runtime/code_page.h"
 #include "runtime/file_var.h"
 #include "shell/named_values.h"
+#include "ui/calculator.h"
 #include "shell/state_file.h"
 #include "tests/support/toolkit_fixture.h"
 #include "tests/support/work_dir.h"
@@ -149,25 +150,36 @@ TEST_F(MainLoop, EscAndAKeyInOneBurstBothArriveInAPullDown) {
     EXPECT_EQ(visits[0].screen, ScreenId::operations);
 }
 
-TEST_F(MainLoop, F1AndF3SayTheyAreNotReadyYet) {
-    // Each way in: the key, or its word on the status line (after Esc closed the first message).
+TEST_F(MainLoop, F1SaysItIsNotReadyYetAndF3OpensTheCalculator) {
+    // Each way in: the key, or its word on the status line.
     struct Case {
         const char* what;
         void (*script)(test::ScriptedConsole&);
+        const char* expected;
     } cases[] = {
-        {"F1", [](test::ScriptedConsole& c) { c.key(VirtualKey::f1); }},
-        {"F3", [](test::ScriptedConsole& c) { c.key(VirtualKey::f3); }},
-        {"F1-помощь", [](test::ScriptedConsole& c) { c.click(5, 50); }},
-        {"F3-калькулятоp", [](test::ScriptedConsole& c) { c.click(20, 50); }},
+        {"F1", [](test::ScriptedConsole& c) { c.key(VirtualKey::f1); }, "49| Эта функция еще не готова"},
+        {"F1-помощь", [](test::ScriptedConsole& c) { c.click(5, 50); }, "49| Эта функция еще не готова"},
+        {"F3", [](test::ScriptedConsole& c) { c.key(VirtualKey::f3); }, "Калькулятоp"},
+        {"F3-калькулятоp", [](test::ScriptedConsole& c) { c.click(20, 50); }, "Калькулятоp"},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
         c.script(console);
         const std::string shown = screenWhenTheScriptEnds();
-        EXPECT_NE(shown.find("49| Эта функция еще не готова"), std::string::npos) << c.what << shown;
-        EXPECT_NE(shown.find("50| Нажмите Esc"), std::string::npos) << c.what;
+        EXPECT_NE(shown.find(c.expected), std::string::npos) << c.what << shown;
     }
+}
+
+TEST_F(MainLoop, TheCalculatorComputesWithTheFormLanguage) {
+    console.key(VirtualKey::f3);
+    console.text("(2+3)*4");
+    console.key(VirtualKey::enter);
+    console.key(VirtualKey::esc);
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    // Width 33 with 22 decimals, the zeros after the point blanked.
+    EXPECT_EQ(calculatorState.calculatorText.text(), std::string(8, ' ') + "20.");
 }
 
 TEST_F(MainLoop, AnUnusableExtrdDatStopsWithItsMessageShownUntilAKey) {
