@@ -16,4 +16,10 @@ err="$("$KVL_BIN" report DIV 2>&1 >/dev/null)"; status=$?
 case "$err" in "DIV.RPT:2:"*": "*"Деление на 0") ;; *) echo "run error: [$err]"; exit 1 ;; esac
 [ "$("$KVL_BIN" eval '(2+3)*4')" = "        20." ] || { echo "eval: $("$KVL_BIN" eval '(2+3)*4')"; exit 1; }
 "$KVL_BIN" eval '2+' >/dev/null 2>&1 && { echo "eval of a broken expression succeeded"; exit 1; }
+# The README's bar chart: a real PNG of 60 x 40 pixels.
+sed -n '/^\* Bar chart/,/^MAKEPNG/p' "$(dirname "$KVL_BIN")/../../README.md" | sed 's/$/\r/' > CHART.RPT
+"$KVL_BIN" report CHART >/dev/null || { echo "the README's chart does not run"; exit 1; }
+# The PNG signature, then the IHDR chunk's width and height, big-endian.
+[ "$(od -An -tx1 -N24 CHART.PNG | tr -d ' \n')" = "89504e470d0a1a0a0000000d494844520000003c00000028" ] ||
+    { echo "CHART.PNG is no 60 x 40 PNG"; exit 1; }
 exit 0
