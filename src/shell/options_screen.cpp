@@ -216,7 +216,11 @@ bool actOn(int item) {
             // Operation stamps need the index of the operation files, built at start only when
             // the name then was not "NOSTAMP".
             const bool indexedAtStart = differs(optionsScreenState.startUpUserName, noStamp);
-            if (!indexedAtStart && differs(options.userName, noStamp)) restartProgram(false);
+            if (!indexedAtStart && differs(options.userName, noStamp)) {
+                restartProgram(false);  // returns only when a save on the way failed
+                options.userName = before;
+                return false;
+            }
             return true;
         }
         default: {

@@ -372,6 +372,29 @@ TEST_F(OptionsScreenTest, FastFactsEndTheProgramAfterTheSaveQuestions) {
     EXPECT_TRUE(fs::exists("KVL.KSV"));
 }
 
+TEST_F(OptionsScreenTest, ARestartWhoseSaveFailsKeepsTheOldSettingAndTheProgramGoesOn) {
+    // The rules file on disk was never read, so saving the rules at the restart is refused.
+    for (const int item : {8, 19}) {
+        SCOPED_TRACE(item);
+        capture.messages.clear();
+        resetOptions();
+        rules.rulesModified = true;
+        rules.fileUnread = true;
+        pick(item);
+        if (item == 19) {
+            console.text("ivan");
+            console.key(VirtualKey::enter);
+        }
+        console.text("y");  // save the rules: refused
+        optionsScreen();     // no stop
+        EXPECT_TRUE(options.fastFacts);
+        EXPECT_EQ(toUtf8(options.userName), "NOSTAMP");
+        ASSERT_EQ(capture.messages.size(), 2u);
+        EXPECT_EQ(capture.messages[0], " Запустите пpогpамму снова");
+        EXPECT_TRUE(rules.rulesModified) << "the change is still in memory";
+    }
+}
+
 TEST_F(OptionsScreenTest, InstallMakesItTheScreenOfTheOptionsTitle) {
     installOptionsScreen();
     EXPECT_EQ(screenEntries[int(ScreenId::options)], &optionsScreen);
