@@ -102,12 +102,7 @@ class TimedConsole final : public Console {
 };
 
 ConsoleEvent keyEvent(VirtualKey vk, uint8_t ch, uint8_t modifiers) {
-    ConsoleEvent e;
-    e.kind = ConsoleEvent::Kind::key;
-    e.vk = vk;
-    e.ch = ch;
-    e.modifiers = modifiers;
-    return e;
+    return ConsoleEvent::key(vk, ch, modifiers);
 }
 
 double ms(Clock::time_point a, Clock::time_point b) {

@@ -52,11 +52,7 @@ void snapshotOnHelp(StrView) {
 }
 
 ConsoleEvent ctrlChar(uint8_t ch) {
-    ConsoleEvent e;
-    e.kind = ConsoleEvent::Kind::key;
-    e.ch = ch;
-    e.modifiers = modCtrl;
-    return e;
+    return ConsoleEvent::key(VirtualKey::none, ch, modCtrl);
 }
 
 class EditorTest : public test::ToolkitTest {

@@ -66,6 +66,15 @@ struct ConsoleEvent {
     // mouse: 0-based position and the buttons now down (bit 0 left, bit 1 right)
     int column = 0, row = 0;
     uint8_t buttons = 0;
+
+    static ConsoleEvent key(VirtualKey vk, uint8_t ch, uint8_t modifiers = 0) {
+        ConsoleEvent e;
+        e.kind = Kind::key;
+        e.vk = vk;
+        e.ch = ch;
+        e.modifiers = modifiers;
+        return e;
+    }
 };
 
 class Console {

@@ -12,12 +12,7 @@ namespace {
 constexpr char esc = 0x1B;
 
 ConsoleEvent keyEvent(VirtualKey vk, uint8_t ch, uint8_t modifiers) {
-    ConsoleEvent e;
-    e.kind = ConsoleEvent::Kind::key;
-    e.vk = vk;
-    e.ch = ch;
-    e.modifiers = modifiers;
-    return e;
+    return ConsoleEvent::key(vk, ch, modifiers);
 }
 
 // xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4, meta 8 taken as alt).

@@ -87,10 +87,7 @@ class LockedConsole final : public Console {
 };
 
 ConsoleEvent charKey(uint8_t ch) {
-    ConsoleEvent e;
-    e.kind = ConsoleEvent::Kind::key;
-    e.ch = ch;
-    return e;
+    return ConsoleEvent::key(VirtualKey::none, ch);
 }
 
 TEST(ThreadedDriver, KeysGridAndStop) {
