@@ -1,7 +1,6 @@
 // The table of batch commands.
 #include "app/batch_commands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +49,13 @@ void enterBatchMode() {
     static BatchClock batchClock;
     host.clock = &batchClock;
     installFormStatementHooks();
+}
+
+// A command that works on the books rather than print them: false when a book is damaged (its
+// message has gone to stderr).
+bool openBooksInBatch() {
+    enterBatchMode();
+    return !openBooks(OpeningPurpose::batch).damaged();
 }
 
 // A path as the shell reads it back: kept bare when it holds only safe characters.
@@ -193,9 +199,7 @@ int runCheckForm(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: check-form needs a form name (try check-form --help)\n");
         return 2;
     }
-    enterBatchMode();
-    const BooksOpened opened = openBooks(OpeningPurpose::batch);
-    if (opened.damaged()) return 1;
+    if (!openBooksInBatch()) return 1;
     Form form;
     const Str formName = fromUtf8(name);
     if (!compileForm(formName, true, &form)) {
@@ -272,7 +276,7 @@ bool answerFromCommandLine(StrView prompt, Str* answer) {
 
 // report.txt on stdout in UTF-8, its CR LF line ends as LF.
 bool printReport() {
-    std::FILE* f = std::fopen("report.txt", "rb");
+    std::FILE* f = std::fopen(std::string(StrView(reportFileName).text()).c_str(), "rb");
     if (f == nullptr) return false;
     std::string bytes;
     char buf[4096];
@@ -310,9 +314,7 @@ int runReport(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: report needs a form name (try report --help)\n");
         return 2;
     }
-    enterBatchMode();
-    const BooksOpened opened = openBooks(OpeningPurpose::batch);
-    if (opened.damaged()) return 1;
+    if (!openBooksInBatch()) return 1;
     if (periodText != nullptr && !parsePeriod(periodText, &period)) {
         std::fprintf(stderr, "kvelano: the period is D.M-D.M within the year, first day first, not %s\n",
                      periodText);
@@ -346,9 +348,7 @@ int runEval(int argc, char** argv) {
         std::fprintf(stderr, "kvelano: eval needs one expression (try eval --help)\n");
         return 2;
     }
-    enterBatchMode();
-    const BooksOpened opened = openBooks(OpeningPurpose::batch);
-    if (opened.damaged()) return 1;
+    if (!openBooksInBatch()) return 1;
     const Evaluated e = evaluateExpression(fromUtf8(argv[0]));
     if (!e.ok) {
         std::fprintf(stderr, "%s\n", toUtf8(e.errorText).c_str());
@@ -358,8 +358,8 @@ int runEval(int argc, char** argv) {
         std::printf("%s\n", toUtf8(e.text).c_str());
         return 0;
     }
-    if (!(std::fabs(e.number) <= 1e18)) {
-        std::fprintf(stderr, "%s\n", toUtf8(cp866("пеpеполнение")).c_str());
+    if (calculatorOverflows(e.number)) {
+        std::fprintf(stderr, "%s\n", toUtf8(calculatorOverflowText).c_str());
         return 1;
     }
     const Str shown = calculatorResultText(e.number, StrView());

@@ -33,7 +33,9 @@ TEST_F(Evaluate, ValuesTextsAndErrors) {
         SCOPED_TRACE(c.text);
         const Evaluated e = evaluateExpression(fromUtf8(c.text));
         EXPECT_EQ(e.ok, c.ok) << toUtf8(e.errorText);
-        if (c.ok && !e.isText) EXPECT_EQ(e.number, c.number);
+        if (c.ok && !e.isText) {
+            EXPECT_EQ(e.number, c.number);
+        }
         EXPECT_EQ(toUtf8(e.ok ? e.text : e.errorText), c.result);
     }
 }

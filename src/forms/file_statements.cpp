@@ -15,6 +15,7 @@
 #include "runtime/file_text.h"
 #include "runtime/number_text.h"
 #include "ui/printing.h"
+#include "ui/toolkit_hooks.h"
 
 namespace kvl {
 
@@ -32,9 +33,7 @@ constexpr auto renameToText = cp866(" в ");
 constexpr auto cannotDeleteText = cp866("Не могу удалить файл ");
 constexpr auto readErrorText = cp866("Ошибка чтения файла ");
 constexpr auto closeErrorText = cp866("Ошибка закpытия файла ");
-constexpr auto notReadyText = cp866(" Эта функция еще не готова");
 constexpr auto namedValuesFile = cp866("extrd.dat");
-constexpr auto reportFile = cp866("report.txt");
 
 constexpr int loadBinaryPiece = 192;
 
@@ -276,7 +275,7 @@ FormFileKind classifyFormFile(StrView name, FormFileUse use) {
     if (use != FormFileUse::read) {
         if (sameName(name, namedValuesFile)) return FormFileKind::refused;
         const FileVar* report = formOutput.report;
-        if (report && report->isOpen() && (sameName(name, report->name) || sameName(name, reportFile)))
+        if (report && report->isOpen() && (sameName(name, report->name) || sameName(name, reportFileName)))
             return FormFileKind::refused;
     }
     return FormFileKind::file;

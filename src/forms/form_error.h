@@ -20,6 +20,8 @@ struct FormError {
 
 extern FormError formError;
 
+inline constexpr auto reportFileName = cp866("report.txt");
+
 // The file the running program prints into: report.txt, or null when no report is open (the
 // output of such a run is dropped).
 struct FormOutput {

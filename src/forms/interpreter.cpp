@@ -16,6 +16,7 @@
 #include "accounts/chart.h"
 #include "forms/form_arrays.h"
 #include "forms/form_error.h"
+#include "forms/form_files.h"
 #include "forms/interpreter_run.h"
 #include "forms/label_table.h"
 #include "forms/profile_segments.h"
@@ -28,6 +29,7 @@
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"
 #include "ui/messages.h"
+#include "ui/toolkit_hooks.h"
 
 namespace kvl {
 
@@ -39,11 +41,8 @@ void resetInterpreter() {
 
 namespace {
 
-constexpr auto firstFileName = cp866("FIRST.RPT");
-constexpr auto libraryFileName = cp866("LIBRARY.RPT");
 constexpr auto postingModeText = cp866(" Диpектива ▒ пpименима только в файлах-коэффициентах");
 constexpr auto compilerFaultText = cp866(" Функция получает непpавильный паpаметp. Ошибка компилятоpа.");
-constexpr auto notReadyText = cp866(" Эта функция еще не готова");
 
 // The processor's time-stamp counter for the instruction times (a nanosecond clock elsewhere).
 inline uint64_t timeStamp() {
@@ -85,8 +84,7 @@ bool Run::fail(StrView text) {
     formError.errorColumn = at.column;
     formError.errorSource = at.source;
     if (options.errorFileName) {
-        if (at.source == sourceFirst) *options.errorFileName = StrView(firstFileName);
-        if (at.source == sourceLibrary) *options.errorFileName = StrView(libraryFileName);
+        if (at.source != sourceForm) *options.errorFileName = errorFileName(at.source, StrView());
     }
     return false;
 }

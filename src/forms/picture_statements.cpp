@@ -2,12 +2,12 @@
 // drawing layer through its entry points.
 #include "forms/interpreter_run.h"
 #include "forms/statement_hooks.h"
+#include "ui/toolkit_hooks.h"
 
 namespace kvl {
 
 namespace {
 
-constexpr auto notReadyText = cp866(" Эта функция еще не готова");
 
 // Pops count numbers into x[0..count-1] in the order they were pushed.
 bool popNumbers(Run& run, double* x, int count) {

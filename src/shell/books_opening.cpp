@@ -99,7 +99,10 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     period.periodEndMonth = 12;
     checkFreeAccessMarker();
     loadOptions();
-    period.workingYear = findWorkingYear();
+    // The month files on disk decide the year; the saved state read with the chart may name
+    // another, so it is put back after.
+    const int workingYear = findWorkingYear();
+    period.workingYear = workingYear;
     if (steps.afterOptions != nullptr) steps.afterOptions();
 
     // A batch command reads the named values that exist and never creates their file.
@@ -122,8 +125,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
             holdBack, [&] { return (opened.chart = loadAccounts()) != ChartLoad::failed; },
             &opened.damageText))
         return opened;
-    // The saved state may name another year; the month files on disk decide.
-    period.workingYear = findWorkingYear();
+    period.workingYear = workingYear;
     setWorkingMonth(period.currentMonth);
     return opened;
 }

@@ -16,8 +16,6 @@ enum class FormRun {
     reportFailed,  // report.txt could not be created or closed: runError.runErrorText
 };
 
-inline constexpr auto reportFileName = cp866("report.txt");
-
 FormRun runFormToReport(StrView name, Form* form);
 
 }  // namespace kvl

@@ -23,7 +23,6 @@ namespace {
 constexpr auto statusText = cp866(
     " \\F\\1-помощь  \\E\\s\\c-выход  \\\x18\\\x19-пеpемещение            \\F\\1\\0-выход с пеpеносом "
     "значения");
-constexpr auto overflowText = cp866("пеpеполнение");
 constexpr int left = 13, right = 69;
 
 Str valueText(double x) {
@@ -47,7 +46,7 @@ Evaluation evaluate(StrView text) {
         if (e.error.empty()) e.error = cp866("?");
         return e;
     }
-    if (!(std::fabs(e.value) <= 1e18)) e.error = overflowText;
+    if (calculatorOverflows(e.value)) e.error = calculatorOverflowText;
     return e;
 }
 
@@ -135,9 +134,7 @@ Str calculatorResultText(double value, StrView errorText) {
 double calculator(double x) {
     boxes.calculatorShowing = true;
     const int statusRow = screenRowCount();
-    std::vector<ScreenCell> status;
-    for (int col = 1; col <= screenColumns; ++col)
-        status.push_back(screenCellAt(col, statusRow));
+    const std::vector<ScreenCell> status = saveRow(statusRow, 1, screenColumns);
     showStatus(statusText);
     Str text = startingText(x);
     double result = x;
@@ -154,8 +151,7 @@ double calculator(double x) {
         break;
     }
     calculatorState.errorText = Str();
-    for (int col = 1; col <= screenColumns; ++col)
-        putScreenCell(col, statusRow, status[std::size_t(col - 1)]);
+    restoreRow(statusRow, 1, status);
     boxes.calculatorShowing = false;
     return result;
 }

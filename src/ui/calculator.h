@@ -28,6 +28,13 @@ extern CalculatorHooks calculatorHooks;
 // stays in uiInput.lastKey), x otherwise.
 double calculator(double x);
 
+inline constexpr auto calculatorOverflowText = cp866("пеpеполнение");
+
+// A value the calculator shows as an overflow: beyond 1e18 in magnitude, or not a number.
+inline bool calculatorOverflows(double x) {
+    return !(x >= -1e18 && x <= 1e18);
+}
+
 // The text the result line shows for value: width 33, 22 decimals, trailing zeros as blanks; or
 // the error ("пеpеполнение" above 1e18 in magnitude). The expression line starts with it too.
 Str calculatorResultText(double value, StrView errorText);

@@ -14,8 +14,6 @@
 
 namespace kvl {
 
-namespace {
-
 std::vector<ScreenCell> saveRow(int row, int first, int last) {
     std::vector<ScreenCell> cells;
     for (int x = first; x <= last; ++x)
@@ -27,6 +25,8 @@ void restoreRow(int row, int first, const std::vector<ScreenCell>& cells) {
     for (std::size_t i = 0; i < cells.size(); ++i)
         putScreenCell(first + int(i), row, cells[i]);
 }
+
+namespace {
 
 void messageHook(StrView text) {
     showMessage(text);

@@ -2,13 +2,21 @@
 // yes/no question, and the beep.
 #pragma once
 
+#include <vector>
+
 #include "runtime/short_string.h"
+#include "terminal/screen.h"
 
 namespace kvl {
 
 // Row R from column 1: characters in the status colours, a character after a backslash in the
 // hotkey colours, the rest of the row blank.
 void showStatus(StrView text);
+
+// The cells of row from column first to last, to be put back by restoreRow (the status line
+// under a message or the calculator).
+std::vector<ScreenCell> saveRow(int row, int first, int last);
+void restoreRow(int row, int first, const std::vector<ScreenCell>& cells);
 // A message above the status line until Esc or a click; an Alt key closes it and goes on to the
 // caller.
 void showMessage(StrView text);

@@ -21,7 +21,7 @@ void callCalculator() {
 }
 
 void showNotReady() {
-    showMessage(cp866(" Эта функция еще не готова"));
+    showMessage(notReadyText);
 }
 
 }  // namespace kvl

@@ -18,7 +18,8 @@ void resetToolkitHooks();
 // Until the help system and the calculator are installed these do nothing.
 void callHelp(StrView key);
 void callCalculator();
-// The message of a function not built yet: " Эта функция еще не готова".
+// The message of a function not built yet.
+inline constexpr auto notReadyText = cp866(" Эта функция еще не готова");
 void showNotReady();
 
 }  // namespace kvl
