@@ -15,6 +15,7 @@
 #include "runtime/file_names.h"
 #include "runtime/file_ops.h"
 #include "runtime/file_text.h"
+#include "runtime/host.h"
 #include "session/run_error.h"
 #include "shell/form_run.h"
 #include "shell/forms_list.h"
@@ -107,7 +108,7 @@ bool runForm(StrView name) {
     // A stop of the balance pass or of report.txt: its text is shown, and the screen is left so
     // that what the stop asks for can be done.
     if (!isBlank(runError.runErrorText)) {
-        showMessage(runError.runErrorText);
+        showMessageText(runError.runErrorText);
         runError.runErrorText = ShortString<80>();
         stay = false;
     }
@@ -288,7 +289,9 @@ void renameForm(View& v) {
         const uint8_t attr = paletteAttr(7, 8);
         setTextColor(attr & 0x0F);
         setTextBackground(attr >> 4);
+        lineInput.replaceOnFirstKey = true;
         editLine(name, 8, 2, y, anyCharacter, textExitKeys, false, name.length());
+        lineInput.replaceOnFirstKey = false;
         if (uiInput.lastKey == keyF1) {
             callHelp(cp866("REPO"));
             continue;
@@ -302,7 +305,7 @@ void renameForm(View& v) {
         return;
     }
     if (!acceptableName(wanted)) {
-        showMessage(cp866(" Недопустимое имя файла"));
+        showMessageText(cp866(" Недопустимое имя файла"));
         return;
     }
     const Str newFile = wanted + cp866(".RPT");
@@ -311,7 +314,7 @@ void renameForm(View& v) {
     // A file of the new name under any case is refused by the rename itself.
     renameFile(f, newFile);
     if (ioResult() != 0) {
-        showMessage(cp866(" Такое имя файла уже имеется"));
+        showMessageText(cp866(" Такое имя файла уже имеется"));
         return;
     }
     rebuild(newFile);
@@ -325,7 +328,7 @@ void renameForm(View& v) {
 
 void newForm(View& v) {
     if (fileExists(newFormName)) {
-        showMessage(cp866(" Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"));
+        showMessageText(cp866(" Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"));
         return;
     }
     FileVar f;
@@ -337,7 +340,7 @@ void newForm(View& v) {
     }
     ioResult();
     if (!ok) {
-        showMessage(cp866(" Не могу создать файл ") + newFormName);
+        showMessageText(cp866(" Не могу создать файл ") + newFormName);
         return;
     }
     rebuild(newFormName);
@@ -357,7 +360,7 @@ void deleteForm() {
     assignFile(f, old.fileName);
     eraseFile(f);
     if (ioResult() != 0) {
-        showMessage(cp866(" Не могу удалить файл ") + old.fileName);
+        showMessageText(cp866(" Не могу удалить файл ") + old.fileName);
         return;
     }
     buildFormsList();
