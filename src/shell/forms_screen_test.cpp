@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -408,6 +409,30 @@ TEST_F(FormsScreenTest, ARunErrorOpensTheFormInTheEditorAtTheFailingLine) {
     EXPECT_NE(capture.messages[0].find("Деление на 0"), std::string::npos) << capture.messages[0];
     EXPECT_FALSE(exists("DIV.PRF"));
     EXPECT_TRUE(formError.errorText.empty()) << "shown once, not carried into the next editor";
+}
+
+TEST_F(FormsScreenTest, AReportThatCannotBeCreatedIsShownAndLeavesTheScreen) {
+    put("SUM.RPT", "Итого\r\n");
+    std::filesystem::create_directory("report.txt");
+    type("su");
+    key(VirtualKey::enter);  // no Esc: the screen is left after the message
+    run();
+    EXPECT_EQ(capture.messages, std::vector<std::string>{"Не могу создать файл report.txt"});
+    EXPECT_TRUE(isBlank(runError.runErrorText));
+}
+
+TEST_F(FormsScreenTest, AQuickFormRunsFromTheDesktopAndAHeaderRunsNothing) {
+    put("SUM.RPT", "S=7\r\nИтого ^^S^\r\n");
+    put("KVL.AFM", "SUM\r\n");
+    key(VirtualKey::home);
+    key(VirtualKey::enter);  // the header
+    key(VirtualKey::esc);
+    run();
+    EXPECT_FALSE(exists("report.txt"));
+    key(VirtualKey::esc);  // the viewer
+    runQuickForm(1);
+    EXPECT_TRUE(console.scriptEmpty());
+    EXPECT_EQ(get("report.txt"), "Итого  7.0\r\n");
 }
 
 TEST_F(FormsScreenTest, ACompileErrorInFirstRptOpensThatFile) {
