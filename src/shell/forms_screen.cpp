@@ -112,7 +112,12 @@ bool runForm(StrView name) {
         runError.runErrorText = ShortString<80>();
         stay = false;
     }
-    if (runError.abortRequested) stay = false;
+    // The stop has ended this run; the next one starts without it. The screen it asks for
+    // (pendingHotkey) is the main loop's to open.
+    if (runError.abortRequested) {
+        runError.abortRequested = false;
+        stay = false;
+    }
     return stay;
 }
 
@@ -471,6 +476,9 @@ void handleKey(View& v) {
             deleteForm();
             break;
         case keyF10:
+            mainLoop.menuActive = true;  // the menu comes up in the main loop
+            v.leave = true;
+            break;
         case keyEsc:
             v.leave = true;
             break;
@@ -502,6 +510,8 @@ void formsScreen() {
     }
     closeBox(v.box);
     showStatus(StrView());
+    // The desktop under the box shows the quick list as it was; it is drawn again.
+    boxes.desktopDrawn = false;
 }
 
 // --- The quick list on the desktop ------------------------------------------------------------
