@@ -43,7 +43,7 @@ namespace {
 
 FormsScreenState& st = formsScreenState;
 
-constexpr int siteNewForm = 9811;
+constexpr int siteNewForm = 9811, sitePostingFile = 9812;
 constexpr int screenLeft = 14, screenRight = 65;
 constexpr int quickLeft = 3, quickTop = 4;
 constexpr uint8_t quickMark = 254;
@@ -119,6 +119,28 @@ bool runForm(StrView name) {
         stay = false;
     }
     return stay;
+}
+
+bool editPostingFile(StrView name) {
+    if (isBlank(name)) {
+        showMessageText(cp866(" В описании пpоводки нет ссылки на имя файла-коэффициента"));
+        return false;
+    }
+    const Str fileName = trimRight(normalizeFormName(trimBlanks(name)));
+    if (!fileExists(fileName)) {
+        showStatus(cp866(" Создание файла ") + fileName);
+        FileVar f;
+        openReplacement(f, fileName, 1, sitePostingFile, "w");
+        const bool ok = ioResult() == 0 && commitReplacement(f);
+        ioResult();
+        showStatus(StrView());
+        if (!ok) {
+            showMessageText(cp866("Не могу создать новый файл фоpмы ") + fileName);
+            return false;
+        }
+    }
+    if (editTextFile(fileName, fileName, true)) rules.rulesCompiled = false;
+    return true;
 }
 
 void checkFormLineByCompiler(StrView line, FormLineCheck& result) {

@@ -27,6 +27,11 @@ void formsScreen();
 // should leave its screen: a run error text was set or the user stopped the run.
 bool runForm(StrView name);
 
+// The coefficient file a posting names, in the editor (the postings view and the rules editor):
+// an empty name is refused with its message, a missing file is first created empty; a change
+// marks the compiled rules out of date. False when nothing was opened.
+bool editPostingFile(StrView name);
+
 // The editor's line check through the statement compiler: the error's column, the end of the
 // statements' scan, or the start of a print line's redirection.
 void checkFormLineByCompiler(StrView line, FormLineCheck& result);

@@ -20,6 +20,7 @@
 #include "forms/variables.h"
 #include "runtime/file_ops.h"
 #include "runtime/number_format.h"
+#include "rules/rules_state.h"
 #include "session/run_error.h"
 #include "shell/form_run.h"
 #include "shell/forms_list.h"
@@ -469,6 +470,35 @@ TEST_F(FormsScreenTest, F4EditsTheFormAndF5ShowsItsProfile) {
     EXPECT_EQ(get("SUM.RPT"), "* S=1\r\nИтого ^^^S^^\r\n");
     EXPECT_EQ(toUtf8(formsList.entries[std::size_t(findFormEntry(cp866("SUM.RPT")))].title), "* S=1")
         << "the list was built again";
+}
+
+TEST_F(FormsScreenTest, APostingsFileIsCreatedEmptyAndAChangeMarksTheRules) {
+    EXPECT_FALSE(editPostingFile(cp866("  ")));
+    EXPECT_EQ(capture.messages, std::vector<std::string>{" В описании пpоводки нет ссылки на имя файла-коэффициента"});
+    rules.rulesCompiled = true;
+    key(VirtualKey::esc);
+    EXPECT_TRUE(editPostingFile(cp866("nds")));
+    EXPECT_TRUE(exists("NDS.RPT"));
+    EXPECT_EQ(get("NDS.RPT"), "");
+    EXPECT_TRUE(rules.rulesCompiled) << "nothing changed";
+    type("$=$/6");
+    key(VirtualKey::f2);
+    key(VirtualKey::esc);
+    EXPECT_TRUE(editPostingFile(cp866("NDS")));
+    EXPECT_EQ(get("NDS.RPT"), "$=$/6\r\n");
+    EXPECT_FALSE(rules.rulesCompiled);
+    EXPECT_TRUE(console.scriptEmpty());
+    for (const test::SaveFault& fault : test::everySaveStep) {
+        if (fault.fault == &IoFaults::failWrite) continue;  // an empty file has nothing to write
+        SCOPED_TRACE(fault.what);
+        capture.messages.clear();
+        test::injectFault(fault);
+        EXPECT_FALSE(editPostingFile(cp866("KOEF")));
+        EXPECT_TRUE(test::faultReached(fault));
+        io.faults = IoFaults();
+        EXPECT_EQ(capture.messages, std::vector<std::string>{"Не могу создать новый файл фоpмы KOEF.RPT"});
+        EXPECT_FALSE(exists("KOEF.RPT"));
+    }
 }
 
 TEST_F(FormsScreenTest, TheCompilersVerdictOnSingleLines) {
