@@ -397,6 +397,23 @@ TEST_F(FormsScreenTest, EnterRunsTheFormIntoReportTxtAndShowsIt) {
     EXPECT_EQ(lines, (std::vector<int>{2, 3}));
 }
 
+TEST_F(FormsScreenTest, AfterARunF5ShowsTheShareOfEachLine) {
+    put("LOOP.RPT", "S=0\r\nFOR I=1 TO 200\r\nS=S+I\r\nENDFOR\r\n= ^^^^^S^\r\n");
+    type("lo");
+    key(VirtualKey::enter);
+    key(VirtualKey::esc);  // the viewer
+    key(VirtualKey::f5);
+    key(VirtualKey::f1);
+    key(VirtualKey::esc);
+    key(VirtualKey::esc);
+    run();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_TRUE(capture.messages.empty()) << capture.messages[0];
+    // The loop's body takes the most of the run: its share is shown on line 3.
+    EXPECT_EQ(at(shots[0], 7, 5, 1), "%") << shots[0].rows[4];
+    EXPECT_NE(shots[0].rows[4].find("S=S+I"), std::string::npos);
+}
+
 TEST_F(FormsScreenTest, ARunErrorOpensTheFormInTheEditorAtTheFailingLine) {
     put("DIV.RPT", "S=1\r\nS=S/0\r\n");
     put("DIV.PRF", "100\r\n1 50\r\n");
