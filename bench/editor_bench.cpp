@@ -169,7 +169,12 @@ void EditorOpenAndCtrlEnd(benchmark::State& state) {
     state.counters["ctrlEndToScreenMs"] = totalKey / n;
     state.counters["worstCtrlEndToScreenMs"] = worstKey;
 }
-BENCHMARK(EditorOpenAndCtrlEnd)->Arg(0)->Arg(1)->ArgName("formMode")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(EditorOpenAndCtrlEnd)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("formMode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 }  // namespace kvl

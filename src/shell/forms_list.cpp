@@ -126,7 +126,8 @@ void buildFormsList() {
         FormListEntry e;
         e.fileName = rec.fullName;
         e.name = stemOf(rec.fullName);
-        e.quick = std::any_of(quick.begin(), quick.end(), [&](const Str& q) { return namesMatch(q, e.name); });
+        e.quick =
+            std::any_of(quick.begin(), quick.end(), [&](const Str& q) { return namesMatch(q, e.name); });
         e.group = float(formKind(rec.fullName));
         e.title = firstLineOf(rec.fullName);
         list.push_back(e);

@@ -296,7 +296,8 @@ bool acceptableName(StrView name) {
     static constexpr const char* devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
     for (const char* d : devices)
         if (namesMatch(name, StrView::of(d))) return false;
-    if (name.len == 4 && (copySub(name, 1, 3) == StrView::of("COM") || copySub(name, 1, 3) == StrView::of("LPT")) &&
+    if (name.len == 4 &&
+        (copySub(name, 1, 3) == StrView::of("COM") || copySub(name, 1, 3) == StrView::of("LPT")) &&
         name.at(4) >= '1' && name.at(4) <= '9')
         return false;
     return true;
@@ -355,7 +356,8 @@ void renameForm(View& v) {
 
 void newForm(View& v) {
     if (fileExists(newFormName)) {
-        showMessageText(cp866(" Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"));
+        showMessageText(
+            cp866(" Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"));
         return;
     }
     FileVar f;
@@ -419,8 +421,8 @@ KeyCode statusWordKey() {
         Cp866Text<16> word;
         KeyCode key;
     } words[] = {
-        {cp866("F1-помощь"), keyF1},   {cp866("Enter-пуск"), keyEnter}, {cp866("F4-pед"), keyF4},
-        {cp866("F5-пpофиль"), keyF5}, {cp866("F6-пеpеим."), keyF6},   {cp866("F7-новая"), keyF7},
+        {cp866("F1-помощь"), keyF1},  {cp866("Enter-пуск"), keyEnter}, {cp866("F4-pед"), keyF4},
+        {cp866("F5-пpофиль"), keyF5}, {cp866("F6-пеpеим."), keyF6},    {cp866("F7-новая"), keyF7},
         {cp866("F8-удалить"), keyF8}, {cp866("F10-меню"), keyF10},
     };
     for (const auto& w : words)

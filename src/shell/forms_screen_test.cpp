@@ -18,9 +18,9 @@
 #include "forms/interpreter.h"
 #include "forms/statement_hooks.h"
 #include "forms/variables.h"
+#include "rules/rules_state.h"
 #include "runtime/file_ops.h"
 #include "runtime/number_format.h"
-#include "rules/rules_state.h"
 #include "session/run_error.h"
 #include "shell/form_run.h"
 #include "shell/forms_list.h"
@@ -288,7 +288,8 @@ TEST_F(FormsScreenTest, NewFormIsCreatedAndRenamedAndASecondOneIsRefused) {
     EXPECT_EQ(get("REPORT.RPT"), "Новая фоpма, pедактиpуйте ее\r\n");
     EXPECT_TRUE(exists("NONAME.RPT"));
     EXPECT_EQ(capture.messages,
-              std::vector<std::string>{" Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"});
+              std::vector<std::string>{
+                  " Нельзя создать новый файл пока существует файл NONAME. Используйте F6 или F8"});
     EXPECT_EQ(cursorName(), "NONAME");
 }
 
@@ -491,7 +492,8 @@ TEST_F(FormsScreenTest, F4EditsTheFormAndF5ShowsItsProfile) {
 
 TEST_F(FormsScreenTest, APostingsFileIsCreatedEmptyAndAChangeMarksTheRules) {
     EXPECT_FALSE(editPostingFile(cp866("  ")));
-    EXPECT_EQ(capture.messages, std::vector<std::string>{" В описании пpоводки нет ссылки на имя файла-коэффициента"});
+    EXPECT_EQ(capture.messages,
+              std::vector<std::string>{" В описании пpоводки нет ссылки на имя файла-коэффициента"});
     rules.rulesCompiled = true;
     key(VirtualKey::esc);
     EXPECT_TRUE(editPostingFile(cp866("nds")));
@@ -556,7 +558,9 @@ TEST_F(FormsScreenTest, TheEditorColoursGoodAndBadLinesByTheCompiler) {
     const Shot& s = shots[0];
     const uint8_t good = paletteAttr(24, 12), rest = paletteAttr(23, 12), bad = paletteAttr(25, 12),
                   plain = paletteAttr(11, 12);
-    const auto attr = [&](int column, int line) { return s.attrs[std::size_t(line + 1)][std::size_t(column)]; };
+    const auto attr = [&](int column, int line) {
+        return s.attrs[std::size_t(line + 1)][std::size_t(column)];
+    };
     for (int c = 1; c <= 5; ++c)
         EXPECT_EQ(attr(c, 1), good) << "statement column " << c;
     EXPECT_EQ(attr(6, 1), rest);

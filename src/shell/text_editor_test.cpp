@@ -184,7 +184,7 @@ TEST_F(EditorTest, ShiftLeftShrinksTheBlockAndShiftedKeypadDigitsAreArrows) {
         key(VirtualKey::right, modShift);  // "abc", the caret at column 4
     key(VirtualKey::left, modShift);       // "ab"
     key(VirtualKey::insert, modCtrl);
-    key(VirtualKey::f1);  // notes the clipboard
+    key(VirtualKey::f1);                                                // notes the clipboard
     console.event(ConsoleEvent::key(VirtualKey::none, '6', modShift));  // keypad Right: "abc" again
     key(VirtualKey::insert, modCtrl);
     key(VirtualKey::esc);
