@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "shell/forms_screen.h"
 #include "shell/name_dictionary.h"
 #include "shell/text_editor.h"
+#include "shell/text_view.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"
@@ -127,11 +129,11 @@ struct Folder {
 
 // One open of the editor, Ctrl-End, then Esc: the milliseconds from the call to the first
 // screen, and from Ctrl-End to its screen (the one sent before the Esc was given).
-void runOnce(TimedConsole& console, double* openMs, double* keyMs) {
+void runOnce(TimedConsole& console, bool formMode, double* openMs, double* keyMs) {
     resetNameDictionary();  // every open starts at line 1
     console.setScript({keyEvent(VirtualKey::end, 0, modCtrl), keyEvent(VirtualKey::esc, 27, 0)});
     const auto start = Clock::now();
-    editTextFile(cp866("BIG.RPT"), cp866("BIG.RPT"));
+    editTextFile(cp866("BIG.RPT"), cp866("BIG.RPT"), formMode);
     std::vector<Clock::time_point> given, sentBefore;
     console.times(&given, &sentBefore);
     if (given.size() != 2) std::abort();
@@ -149,10 +151,13 @@ void EditorOpenAndCtrlEnd(benchmark::State& state) {
     driver.start();
     resetBoxes();
     resetInput();
+    // Form mode colours every line shown by the statement compiler's verdict on it.
+    const bool formMode = state.range(0) != 0;
+    editorHooks.checkFormLine = formMode ? checkFormLineByCompiler : nullptr;
     double worstKey = 0, totalKey = 0, worstOpen = 0, totalOpen = 0;
     for (auto _ : state) {
         double openMs = 0, keyMs = 0;
-        runOnce(console, &openMs, &keyMs);
+        runOnce(console, formMode, &openMs, &keyMs);
         totalKey += keyMs;
         totalOpen += openMs;
         worstKey = std::max(worstKey, keyMs);
@@ -164,7 +169,12 @@ void EditorOpenAndCtrlEnd(benchmark::State& state) {
     state.counters["ctrlEndToScreenMs"] = totalKey / n;
     state.counters["worstCtrlEndToScreenMs"] = worstKey;
 }
-BENCHMARK(EditorOpenAndCtrlEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(EditorOpenAndCtrlEnd)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("formMode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 }  // namespace kvl

@@ -604,7 +604,7 @@ bool compileStatementLine(StrView text, bool textAllowed) {
     }
 }
 
-bool compileLine(StrView text, bool textAllowed, Program* out, FormError* error) {
+bool compileLine(StrView text, bool textAllowed, Program* out, FormError* error, int* scanEnd) {
     const CompilerState saved = formCompiler;
     const FormError savedError = formError;
     resetFormCompiler();
@@ -614,6 +614,7 @@ bool compileLine(StrView text, bool textAllowed, Program* out, FormError* error)
     s.list = &lists.mainList;
     s.fullCompilation = false;
     const bool ok = compileStatementLine(text, textAllowed);
+    if (scanEnd != nullptr) *scanEnd = s.position;
     *out = std::move(lists.mainList);
     *error = formError;
     formCompiler = saved;

@@ -15,8 +15,9 @@ bool compileStatementLine(StrView text, bool textAllowed);
 
 // The editor's check of one line out of context: no nesting across lines, no section order,
 // nothing of any compilation in progress touched. The line's instructions go to *out; false with
-// *error set (its column tells where the error stands) when the line does not compile.
-bool compileLine(StrView text, bool textAllowed, Program* out, FormError* error);
+// *error set (its column tells where the error stands) when the line does not compile. *scanEnd,
+// when given, is the column after the last one the scan took in.
+bool compileLine(StrView text, bool textAllowed, Program* out, FormError* error, int* scanEnd = nullptr);
 
 // The name of a generated label: prefix, counter in letters, blank, depth, and for IF branches
 // a blank and the branch number (branch < 0: none).

@@ -19,6 +19,8 @@
 #include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "shell/books_opening.h"
+#include "shell/forms_list.h"
+#include "shell/forms_screen.h"
 #include "shell/named_values.h"
 #include "session/options.h"
 #include "shell/options_file.h"
@@ -78,6 +80,7 @@ void drawDesktop() {
     hideCursor();
     const ScreenCell cell = makeCell(0xB0, paletteAttr(1, 2));
     fillCells(cell, screenColumns, screenColumns * screenRowCount() - 1);
+    drawQuickForms();
     boxes.desktopDrawn = true;
 }
 
@@ -170,6 +173,7 @@ void dispatchChoice(bool nested) {
 void firstPassWork() {
     mainLoop.firstPass = false;
     readCompanyLabel();
+    buildFormsList();
     if (!boxes.desktopDrawn) drawDesktop();
     resetInput();
     if (options.keepMode) {
@@ -378,6 +382,8 @@ void mainMenuLoop(bool nested) {
                 if (equals(uiInput.clickWord, cp866("F10-меню"))) mainLoop.menuActive = true;
                 if (equals(uiInput.clickWord, cp866("F1-помощь"))) mainHelp();
                 if (equals(uiInput.clickWord, cp866("F3-калькулятоp"))) mainCalculator();
+            } else if (const int quick = quickFormAt(uiInput.clickColumn, uiInput.clickRow); quick > 0) {
+                runQuickForm(quick);
             }
         } else if (key == keyEnter && mainLoop.menuActive) {
             dispatchChoice(nested);
@@ -568,6 +574,7 @@ void startProgram() {
     resetInput();
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
+    if (!screenEntries[int(ScreenId::forms)]) installFormsScreen();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();

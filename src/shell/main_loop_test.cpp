@@ -122,6 +122,19 @@ TEST_F(MainLoop, AltWithCyrillicLettersIsNoHotkeyAndAltChQuits) {
     EXPECT_EQ(visits[0].screen, ScreenId::operations);
 }
 
+TEST_F(MainLoop, AClickOnAQuickFormOfTheDesktopRunsIt) {
+    put("SUM.RPT", "S=4\r\n= ^^S^\r\n");
+    put("KVL.AFM", "SUM\r\n");
+    console.click(6, 4);           // the quick list's first row
+    console.key(VirtualKey::esc);  // the viewer
+    console.bytes("\x1bx");
+    EXPECT_EQ(run(), 0);
+    std::ifstream report("report.txt", std::ios::binary);
+    std::string line;
+    std::getline(report, line);
+    EXPECT_EQ(line, "=  4.0\r");
+}
+
 TEST_F(MainLoop, AQuickClickOnATitleIsNotLost) {
     // Press and release of a click in one read (a fast click, tmux), at the desktop and after Esc.
     console.bytes("\x1b[<0;18;1M\x1b[<0;18;1m");  // Пpавила

@@ -178,6 +178,25 @@ TEST_F(EditorTest, ABlockOfThreeLinesIsCopiedAndPastedElsewhere) {
     EXPECT_EQ(capture.messages, std::vector<std::string>{"Shift/Ins"});
 }
 
+TEST_F(EditorTest, ShiftLeftShrinksTheBlockAndShiftedKeypadDigitsAreArrows) {
+    put("T.TXT", "abcdef\r\n");
+    for (int i = 0; i < 3; ++i)
+        key(VirtualKey::right, modShift);  // "abc", the caret at column 4
+    key(VirtualKey::left, modShift);       // "ab"
+    key(VirtualKey::insert, modCtrl);
+    key(VirtualKey::f1);                                                // notes the clipboard
+    console.event(ConsoleEvent::key(VirtualKey::none, '6', modShift));  // keypad Right: "abc" again
+    key(VirtualKey::insert, modCtrl);
+    key(VirtualKey::esc);
+    static std::string first;
+    first.clear();
+    toolkit.help = [](StrView) { first = editor.clipboardText; };
+    edit("T.TXT");
+    EXPECT_EQ(first, "ab");
+    EXPECT_EQ(editor.clipboardText, "abc");
+    EXPECT_EQ(get("T.TXT"), "abcdef\r\n") << "the digit was not typed";
+}
+
 TEST_F(EditorTest, PastedBytesAreTextNeverKeys) {
     // F1, the print-and-leave character and Esc among the clipboard's bytes.
     editor.clipboardText = std::string("a\xBB\xFD\x1B", 4) + "\rb";

@@ -1,0 +1,3 @@
+SALDO
+A
+H-B
