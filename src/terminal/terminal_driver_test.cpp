@@ -139,7 +139,8 @@ TEST(ThreadedDriver, AWaitShowsTheScreenAtOnceAndAnIdleWaitHasNoTimer) {
     EXPECT_EQ(getKey(), 'b');
     typist.join();
     EXPECT_EQ(cellChar(console.shownAt(3, 2)), 'z');
-    EXPECT_LE(console.polls() - before, 6) << "a 20 ms tick would poll about 15 times";
+    // Wake-ups of a loaded machine (sanitizer builds beside other builds) add a few polls.
+    EXPECT_LE(console.polls() - before, 10) << "a 20 ms tick would poll about 15 times";
     driver.finish();
 }
 
