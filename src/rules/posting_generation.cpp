@@ -24,8 +24,9 @@ GenerationHooks generationHooks;
 
 namespace {
 
-// The mode of the generation in progress, for the postings coefficient files make.
+// The generation in progress, for the postings coefficient files make.
 const GenerationMode* activeMode = nullptr;
+Operation* activeOperation = nullptr;
 
 bool failWith(StrView text, Str* error) {
     *error = text;
@@ -69,20 +70,30 @@ bool applyPosting(const AppliedPosting& a, const GenerationMode& mode, Str* erro
     return failWith(runError.runErrorText, error);
 }
 
-// A posting of a coefficient file (code 40) for the operation being generated.
+bool substitute(ShortString<10>& word, bool debit, Operation& op, const GenerationMode& mode, Str* error);
+
+// A posting of a coefficient file (code 40) for the operation being generated: its codes take
+// the same substitutions as a posting line's.
 bool coefficientFilePosting(StrView debit, StrView credit, double amount, Str* error) {
+    if (activeMode == nullptr || activeOperation == nullptr) return true;
     Posting p;
     p.debit = debit;
     p.credit = credit;
     p.amount = amount;
     p.text = generation.formName;
+    const int slot = parameterSlotOf(p.credit);
+    if (findAccount(p.debit) == nullptr && !substitute(p.debit, true, *activeOperation, *activeMode, error))
+        return false;
+    if (slot == 0 && findAccount(p.credit) == nullptr &&
+        !substitute(p.credit, false, *activeOperation, *activeMode, error))
+        return false;
+    *error = Str();
     if (!appendPosting(p, error)) return false;
-    if (activeMode == nullptr || generation.operation == nullptr) return true;
     AppliedPosting a;
     a.debit = p.debit;
     a.credit = p.credit;
     a.amount = amount;
-    a.parameterSlot = parameterSlotOf(p.credit);
+    a.parameterSlot = slot;
     a.month = activeMode->month;
     a.operation = generation.operation;
     a.operationNumber = activeMode->operationNumber;
@@ -92,13 +103,16 @@ bool coefficientFilePosting(StrView debit, StrView credit, double amount, Str* e
 // Coefficient files post through the generation while it runs; the hook is put back after.
 class FilePostings {
   public:
-    explicit FilePostings(const GenerationMode& mode) : saved_(statementHooks.posting), savedMode_(activeMode) {
+    FilePostings(const GenerationMode& mode, Operation& op)
+        : saved_(statementHooks.posting), savedMode_(activeMode), savedOperation_(activeOperation) {
         statementHooks.posting = coefficientFilePosting;
         activeMode = &mode;
+        activeOperation = &op;
     }
     ~FilePostings() {
         statementHooks.posting = saved_;
         activeMode = savedMode_;
+        activeOperation = savedOperation_;
     }
     FilePostings(const FilePostings&) = delete;
     FilePostings& operator=(const FilePostings&) = delete;
@@ -106,6 +120,7 @@ class FilePostings {
   private:
     decltype(StatementHooks::posting) saved_;
     const GenerationMode* savedMode_;
+    Operation* savedOperation_;
 };
 
 // --- The walk ------------------------------------------------------------------------------
@@ -347,7 +362,7 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     const Account* cycle = nullptr;
     if (generation.cycleAccount.length() > 0 && !checkCycle(&cycle, voice, error)) return false;
 
-    const FilePostings filePostings(mode);
+    const FilePostings filePostings(mode, op);
     RuleNode& group = *rules.currentNode;
     int processed = 0;
     bool stopped = false;
@@ -384,6 +399,7 @@ void resetGeneration() {
     generation = GenerationState();
     generationHooks = GenerationHooks();
     activeMode = nullptr;
+    activeOperation = nullptr;
 }
 
 bool descendByElement(const PathElement& e, Str* error) {

@@ -172,7 +172,7 @@ bool compilePosting(RuleNode& node) {
     if (part.len == 0) {
         c.usesAmount = true;
     } else {
-        c.amountStart = uint16_t(part.data - node.text.chars + 1);
+        c.amountStart = uint16_t(node.text.length() - part.len + 1);  // the part runs to the end
     }
     // Without an amount part the two words are an ordinary posting's, whatever they say.
     const PostingLineKind kind = part.len > 0 ? line.kind : PostingLineKind::posting;
