@@ -19,6 +19,43 @@ int afterSign(StrView name) {
     return name.at(2) == ' ' ? 3 : 2;
 }
 
+RuleNode* firstChild(const RuleNode& n) {
+    for (int s = 1; s <= ruleSlots; ++s)
+        if (RuleNode* c = n.child(s)) return c;
+    return nullptr;
+}
+
+RuleNode* matchingBranch(const RuleNode& n, StrView element) {
+    for (int s = 1; s <= ruleSlots; ++s) {
+        RuleNode* c = n.child(s);
+        if (c != nullptr && c->isBranch() && namesMatch(c->name, element)) return c;
+    }
+    return nullptr;
+}
+
+RuleNode* matchingPeriod(const RuleNode& n, StrView element) {
+    for (int s = 1; s <= ruleSlots; ++s) {
+        RuleNode* c = n.child(s);
+        if (c == nullptr || !c->isBranch() || c->name.at(1) != element.at(1)) continue;
+        const bool same = c->name.length() >= 6 && element.len >= 6 && equals(periodKey(c->name), periodKey(element));
+        return same ? c : nullptr;
+    }
+    return nullptr;
+}
+
+RuleNode* matchingQuestion(const RuleNode& n, const PathElement& e) {
+    RuleNode* q = firstChild(n);
+    if (q == nullptr || branchKindOf(*q) != BranchKind::question) return nullptr;
+    QuestionName name;
+    Str ignored;
+    if (!parseQuestionName(q->name, &name, &ignored)) return nullptr;
+    const uint8_t* b = elementBytes(e);
+    if (!namesMatch(questionKey(e), name.key) || b[questionLetterAt] != name.letter ||
+        b[questionSecondAt] != name.second)
+        return nullptr;
+    return q;
+}
+
 }  // namespace
 
 BranchKind branchKindOfName(StrView name) {
@@ -104,6 +141,19 @@ bool isPeriodName(StrView name) {
 ShortString<6> periodKey(StrView name) {
     if (name.len < 6) return {};
     return ShortString<6>(copySub(name, afterSign(name), 6));
+}
+
+RuleNode* childByElement(const RuleNode& n, const PathElement& e) {
+    const StrView element = e;
+    switch (element.at(1)) {
+        case '<':
+        case '>':
+            return matchingPeriod(n, element);
+        case '?':
+            return matchingQuestion(n, e);
+        default:
+            return matchingBranch(n, element);
+    }
 }
 
 bool describesString(const Str* note) {

@@ -42,6 +42,11 @@ bool isPeriodName(StrView name);
 // The six characters after the sign and an optional blank (empty when the name is shorter).
 ShortString<6> periodKey(StrView name);
 
+// The child of branch n that a path element names, in slot order: by name under namesMatch
+// (cycle and ordinary branches), by the month and year of a period branch, or the question
+// branch whose key and variable a question element carries. Null when none is named.
+RuleNode* childByElement(const RuleNode& n, const PathElement& e);
+
 // True for "·s" or "·S" as the first letter of the value description in a question's note.
 bool describesString(const Str* note);
 

@@ -125,30 +125,6 @@ class FilePostings {
 
 // --- The walk ------------------------------------------------------------------------------
 
-RuleNode* firstChild(const RuleNode& n) {
-    for (int s = 1; s <= ruleSlots; ++s)
-        if (RuleNode* c = n.child(s)) return c;
-    return nullptr;
-}
-
-RuleNode* matchingBranch(const RuleNode& n, StrView element) {
-    for (int s = 1; s <= ruleSlots; ++s) {
-        RuleNode* c = n.child(s);
-        if (c != nullptr && c->isBranch() && namesMatch(c->name, element)) return c;
-    }
-    return nullptr;
-}
-
-RuleNode* matchingPeriod(const RuleNode& n, StrView element) {
-    for (int s = 1; s <= ruleSlots; ++s) {
-        RuleNode* c = n.child(s);
-        if (c == nullptr || !c->isBranch() || c->name.at(1) != element.at(1)) continue;
-        const bool same = c->name.length() >= 6 && element.len >= 6 && equals(periodKey(c->name), periodKey(element));
-        return same ? c : nullptr;
-    }
-    return nullptr;
-}
-
 // The answer of a question element goes into its variable: the text, and the number it reads as
 // (the undefined value for a string answer or a text that is no number).
 void storeAnswer(const RuleNode& question, const QuestionName& q, const PathElement& e) {
@@ -162,20 +138,6 @@ void storeAnswer(const RuleNode& question, const QuestionName& q, const PathElem
         if (trimmed.len > 0 && r.error == 0) number = r.value;
     }
     assignVariable(formVariables.rulesVariables.slots[slot], number, formTexts.make(answer));
-}
-
-RuleNode* matchingQuestion(const RuleNode& n, const PathElement& e) {
-    RuleNode* q = firstChild(n);
-    if (q == nullptr || branchKindOf(*q) != BranchKind::question) return nullptr;
-    QuestionName name;
-    Str ignored;
-    if (!parseQuestionName(q->name, &name, &ignored)) return nullptr;
-    const uint8_t* b = elementBytes(e);
-    if (!namesMatch(questionKey(e), name.key) || b[questionLetterAt] != name.letter ||
-        b[questionSecondAt] != name.second)
-        return nullptr;
-    storeAnswer(*q, name, e);
-    return q;
 }
 
 // --- Substitutions -------------------------------------------------------------------------
@@ -403,29 +365,19 @@ void resetGeneration() {
 }
 
 bool descendByElement(const PathElement& e, Str* error) {
-    const RuleNode& n = *rules.currentNode;
     const StrView element = e;
-    RuleNode* next = nullptr;
-    switch (element.at(1)) {
-        case '#':
-            next = matchingBranch(n, element);
-            if (next == nullptr) break;
-            if (generation.cycleAccount.length() > 0) return failWith(textCycleTwice, error);
-            generation.cycleAccount = cycleDesignation(element);
-            if (generation.cycleAccount.length() == 0) return failWith(textCycleNoAccount, error);
-            break;
-        case '<':
-        case '>':
-            next = matchingPeriod(n, element);
-            break;
-        case '?':
-            next = matchingQuestion(n, e);
-            break;
-        default:
-            next = matchingBranch(n, element);
-            break;
-    }
+    RuleNode* next = childByElement(*rules.currentNode, e);
     if (next == nullptr) return failWith(textWrongKind, error);
+    if (element.at(1) == '#') {
+        if (generation.cycleAccount.length() > 0) return failWith(textCycleTwice, error);
+        generation.cycleAccount = cycleDesignation(element);
+        if (generation.cycleAccount.length() == 0) return failWith(textCycleNoAccount, error);
+    }
+    if (element.at(1) == '?') {
+        QuestionName q;
+        Str ignored;
+        if (parseQuestionName(next->name, &q, &ignored)) storeAnswer(*next, q, e);
+    }
     rules.currentNode = next;
     return true;
 }
