@@ -13,6 +13,9 @@
 
 namespace kvl {
 
+// The node's 32-bit usageTicks counts the profile's clock in units of this many.
+inline constexpr uint64_t profileTickSize = 1024;
+
 struct CompiledPosting {
     ShortString<10> debitToken;
     ShortString<10> creditToken;
@@ -33,7 +36,7 @@ struct CompiledPosting {
     int32_t pragmaFirst = -1, pragmaSecond = -1;
     bool isMultiline = false;
     int parameterSlot = 0;  // a credit of the "=" forms: the parameter 1..9 it sets
-    uint64_t usageNanos = 0;  // the profile's time, of which usageTicks shows microseconds
+    uint64_t usageClock = 0;  // the profile's clock counts; usageTicks holds them by profileTickSize
 };
 
 }  // namespace kvl

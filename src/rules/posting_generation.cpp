@@ -2,6 +2,9 @@
 #include "rules/posting_generation.h"
 
 #include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "accounts/chart.h"
 #include "forms/form_error.h"
@@ -27,6 +30,16 @@ namespace {
 // The generation in progress, for the postings coefficient files make.
 const GenerationMode* activeMode = nullptr;
 Operation* activeOperation = nullptr;
+
+// The profile's clock: the processor's time-stamp counter where there is one, as cheap as a
+// clock gets, read twice per posting the balance evaluates.
+inline uint64_t profileClock() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
 
 bool failWith(StrView text, Str* error) {
     *error = text;
@@ -383,7 +396,7 @@ bool descendByElement(const PathElement& e, Str* error) {
 }
 
 bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, Posting* out, Str* error) {
-    const auto started = mode.sink != nullptr ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const uint64_t started = mode.sink != nullptr ? profileClock() : 0;
     CompiledPosting& c = *node.compiled;
     Posting& p = *out;
     p = Posting();
@@ -424,12 +437,11 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
     a.operationNumber = mode.operationNumber;
     const bool ok = applyPosting(a, mode, error);
     if (mode.sink != nullptr) {
-        const uint64_t spent =
-            uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
-        c.usageNanos += spent;
+        const uint64_t spent = profileClock() - started;
+        c.usageClock += spent;
         generation.profileTotal += spent;
-        const uint64_t micro = c.usageNanos / 1000;
-        node.usageTicks = micro > UINT32_MAX ? UINT32_MAX : uint32_t(micro);
+        const uint64_t ticks = c.usageClock / profileTickSize;
+        node.usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
     }
     return ok;
 }

@@ -65,7 +65,9 @@ struct GenerationState {
     ShortString<15> formName;       // the coefficient file running, for the postings it makes
 
     std::vector<Posting> postings;  // the table of the last generation
-    uint64_t profileTotal = 0;      // nanoseconds spent in postings evaluated for the balance
+    // The profile's clock counts (the processor's time stamps) spent in postings evaluated for
+    // the balance; each posting's share is its usageTicks * profileTickSize of this.
+    uint64_t profileTotal = 0;
 };
 
 extern GenerationState generation;
