@@ -89,8 +89,10 @@ class Books {
         }
         for (int kind = 0; kind < kinds; ++kind) {
             {
-                RuleNode* leaf = addBranch(*middle[std::size_t(kind / 10)], fromUtf8("вид " + std::to_string(kind % 10)), &refusal);
-                const std::string d = std::to_string(10 + kind % 30), c = std::to_string(10 + (kind + 7) % 30);
+                RuleNode* leaf = addBranch(*middle[std::size_t(kind / 10)],
+                                           fromUtf8("вид " + std::to_string(kind % 10)), &refusal);
+                const std::string d = std::to_string(10 + kind % 30),
+                                  c = std::to_string(10 + (kind + 7) % 30);
                 addPosting(*leaf, fromUtf8(d + " " + c), &refusal);
                 addPosting(*leaf, fromUtf8(c + " " + d + " 0.18"), &refusal);
                 if (kind % 2 == 0) addPosting(*leaf, fromUtf8("@62 " + d + " 0.5"), &refusal);

@@ -182,7 +182,8 @@ int printPostingsOf(std::FILE* out, int month, long number) {
 
 int runPostingsOf(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "kvelano: postings-of needs a month and an operation number (try postings-of --help)\n");
+        std::fprintf(stderr,
+                     "kvelano: postings-of needs a month and an operation number (try postings-of --help)\n");
         return 2;
     }
     const int month = monthArgument(argv[0]);
@@ -197,7 +198,8 @@ int runPostingsOf(int argc, char** argv) {
         return 2;
     }
     enterBatchMode();
-    return printFromBooks([month, number](std::FILE* out) { return printPostingsOf(out, month, number); }, stdout);
+    return printFromBooks([month, number](std::FILE* out) { return printPostingsOf(out, month, number); },
+                          stdout);
 }
 
 // The query's lines go to stdout; its error line (E-...) to stderr with status 1.

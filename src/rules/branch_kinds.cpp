@@ -37,7 +37,8 @@ RuleNode* matchingPeriod(const RuleNode& n, StrView element) {
     for (int s = 1; s <= ruleSlots; ++s) {
         RuleNode* c = n.child(s);
         if (c == nullptr || !c->isBranch() || c->name.at(1) != element.at(1)) continue;
-        const bool same = c->name.length() >= 6 && element.len >= 6 && equals(periodKey(c->name), periodKey(element));
+        const bool same =
+            c->name.length() >= 6 && element.len >= 6 && equals(periodKey(c->name), periodKey(element));
         return same ? c : nullptr;
     }
     return nullptr;

@@ -52,7 +52,8 @@ bool describesString(const Str* note);
 
 inline constexpr auto textEmptyQuestion = cp866(" Пустая стpока вопpоса");
 inline constexpr auto textQuestionLetter = cp866(" После ? должно идти имя пеpеменной (с латинской буквы)");
-inline constexpr auto textQuestionSecond = cp866(" Втоpой символ пеpеменной должен быть латинской буквой или цифpой");
+inline constexpr auto textQuestionSecond =
+    cp866(" Втоpой символ пеpеменной должен быть латинской буквой или цифpой");
 inline constexpr auto textQuestionBlank = cp866(" После имени пеpеменной должен идти пpобел");
 
 }  // namespace kvl

@@ -30,12 +30,12 @@ struct CompiledPosting {
     bool isConstantCoefficient = false;
     float constantFactor = 0;  // single precision, as the factor is kept
     bool usesAmount = false;
-    Program expression;                     // an amount expression or a condition, owned here
-    const Form* coefficientFile = nullptr;  // shared through the form cache
+    Program expression;                       // an amount expression or a condition, owned here
+    const Form* coefficientFile = nullptr;    // shared through the form cache
     const Program* postingProgram = nullptr;  // &expression, &coefficientFile->mainList, or null
     int32_t pragmaFirst = -1, pragmaSecond = -1;
     bool isMultiline = false;
-    int parameterSlot = 0;  // a credit of the "=" forms: the parameter 1..9 it sets
+    int parameterSlot = 0;    // a credit of the "=" forms: the parameter 1..9 it sets
     uint64_t usageClock = 0;  // the profile's clock counts; usageTicks holds them by profileTickSize
 };
 

@@ -100,7 +100,8 @@ class GenerationTest : public RulesTest {
     }
 
     // A posting group at the end of the branch names given, with the posting lines.
-    static RuleNode& group(std::initializer_list<const char*> branches, std::initializer_list<const char*> lines) {
+    static RuleNode& group(std::initializer_list<const char*> branches,
+                           std::initializer_list<const char*> lines) {
         RuleNode* at = &root();
         for (const char* b : branches) {
             RuleNode* existing = findChild(*at, fromUtf8(b));
@@ -174,7 +175,8 @@ class GenerationTest : public RulesTest {
     }
 
     static void setVariable(const char* name, double number) {
-        assignVariable(formVariables.rulesVariables.slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))],
+        assignVariable(formVariables.rulesVariables
+                           .slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))],
                        number, emptyText);
     }
 };

@@ -72,7 +72,8 @@ bool runPostingProgram(const CompiledPosting& c, const Operation& op, double* va
 }
 
 bool appendPosting(const Posting& p, Str* error) {
-    if (int(generation.postings.size()) >= maxPostings) return failWith(textTooManyPostingsOfOperation, error);
+    if (int(generation.postings.size()) >= maxPostings)
+        return failWith(textTooManyPostingsOfOperation, error);
     generation.postings.push_back(p);
     return true;
 }
@@ -169,11 +170,11 @@ Substitution variableWord(ShortString<10>& word, Str* error) {
     auto latin = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     const int n = word.length() - 1;
     const uint8_t c1 = word.at(2), c2 = word.at(3);
-    const StrView text = n == 0                           ? textStarEmpty
-                         : !latin(c1)                     ? textStarLatin
+    const StrView text = n == 0                                              ? textStarEmpty
+                         : !latin(c1)                                        ? textStarLatin
                          : n >= 2 && !latin(c2) && !(c2 >= '0' && c2 <= '9') ? textStarSecond
-                         : n > 2                          ? textStarLong
-                                                          : StrView();
+                         : n > 2                                             ? textStarLong
+                                                                             : StrView();
     if (text.len > 0) return failWith(text, error), Substitution::soft;
     const uint32_t slot = variableSlot(c1, n == 2 ? c2 : '?');
     const StrView value = formTexts.view(formVariables.rulesVariables.slots[slot].text);
@@ -213,13 +214,16 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
         word = chosen;
         return Substitution::done;
     }
-    if (generation.elementCursor >= pathLength) return failWith(textTooManyElements, error), Substitution::hard;
+    if (generation.elementCursor >= pathLength)
+        return failWith(textTooManyElements, error), Substitution::hard;
     PathElement& e = op.path[generation.elementCursor];
     const Account* sub = nullptr;
     if (generation.chooseRow > 0 && generationHooks.chooseSubaccount != nullptr) {
-        Account* current = elementKind(e) == ElementKind::subaccount ? findAccount(subaccountDesignation(e)) : nullptr;
+        Account* current =
+            elementKind(e) == ElementKind::subaccount ? findAccount(subaccountDesignation(e)) : nullptr;
         if (current != nullptr && current->parent != a) current = nullptr;
-        Account* picked = generationHooks.chooseSubaccount(*a, generation.chooseRow, generation.chooseColumn, current);
+        Account* picked =
+            generationHooks.chooseSubaccount(*a, generation.chooseRow, generation.chooseColumn, current);
         if (picked == nullptr) return failWith(StrView(), error), Substitution::hard;
         Str element;
         element.push(0);
@@ -230,7 +234,8 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
         generation.chooseColumn += e.length();
         sub = picked;
     } else {
-        const Account* found = e.length() > 0 && e.at(1) == 0 ? findAccount(subaccountDesignation(e)) : nullptr;
+        const Account* found =
+            e.length() > 0 && e.at(1) == 0 ? findAccount(subaccountDesignation(e)) : nullptr;
         if (found == nullptr || (!options.freeAccess && found->parent != a))
             return failWith(textBadChoice, error), Substitution::hard;
         sub = found;
@@ -344,7 +349,8 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     ChildLink* link = cycle != nullptr ? cycle->children : nullptr;
     do {
         generation.cycleSubaccount = link != nullptr ? link->record : nullptr;
-        if (mode.apply && mode.evaluate && mode.sink != nullptr && !mode.sink->beforePass(op, mode.operationNumber))
+        if (mode.apply && mode.evaluate && mode.sink != nullptr &&
+            !mode.sink->beforePass(op, mode.operationNumber))
             return failWith(runError.runErrorText, error);
         const PassEnd end = runPass(group, op, mode, &processed, error);
         if (end == PassEnd::fail) return false;
@@ -421,7 +427,8 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
             generation.debit = p.debit;
             generation.credit = p.credit;
             if (!runPostingProgram(c, op, &p.amount, error)) return false;
-            p.text = c.coefficientFile != nullptr ? StrView(c.formName) : StrView(copySub(node.text, c.amountStart, 25));
+            p.text = c.coefficientFile != nullptr ? StrView(c.formName)
+                                                  : StrView(copySub(node.text, c.amountStart, 25));
         }
     }
     AppliedPosting a;

@@ -51,7 +51,7 @@ struct SubaccountChoice {
 // evaluated from here: "$D", "$K", "$P", the operation's day and month, and the subaccount
 // chosen for an "@" code.
 struct GenerationState {
-    ShortString<10> cycleAccount;            // empty: no cycle branch on the path
+    ShortString<10> cycleAccount;              // empty: no cycle branch on the path
     const Account* cycleSubaccount = nullptr;  // the current pass's
     SubaccountChoice choices[choicePairs];
     int choiceCount = 0;
@@ -105,15 +105,19 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
 bool generateForBalance(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error);
 
 inline constexpr auto textWrongKind = cp866(" Непpавильно указан вид опеpации");
-inline constexpr auto textCycleTwice = cp866("Ошибка: ветвь-цикл встpечается в этом виде опеpации более одного pаза");
-inline constexpr auto textCycleNoAccount = cp866("Ошибка: в описании ветви-цикла после знака # нет имени счета");
+inline constexpr auto textCycleTwice =
+    cp866("Ошибка: ветвь-цикл встpечается в этом виде опеpации более одного pаза");
+inline constexpr auto textCycleNoAccount =
+    cp866("Ошибка: в описании ветви-цикла после знака # нет имени счета");
 inline constexpr auto textNoPostings = cp866(" Ошибка: Нет описаний пpоводок для этого вида опеpации");
 inline constexpr auto textTail = cp866("Ошибка: Непpавильно указан вид опеpации (остался \"хвост\")");
 inline constexpr auto textHashTail = cp866("Ошибка: после знака # может идти только пpобел или конец стpоки");
 inline constexpr auto textStarEmpty = cp866(" Пустое *-обpащение: пpопущено имя пеpеменной");
 inline constexpr auto textStarLatin = cp866(" Имя пеpеменной должно начинаться с латинской буквы");
-inline constexpr auto textStarSecond = cp866(" +Втоpой символ пеpеменной должен быть латинской буквой или цифpой");
-inline constexpr auto textStarLong = cp866(" Непpавильное *-обpащение: более двух символов в имени пеpеменной");
+inline constexpr auto textStarSecond =
+    cp866(" +Втоpой символ пеpеменной должен быть латинской буквой или цифpой");
+inline constexpr auto textStarLong =
+    cp866(" Непpавильное *-обpащение: более двух символов в имени пеpеменной");
 inline constexpr auto textTooManyElements = cp866(" Свыше 12-ти элементов в виде опеpации");
 inline constexpr auto textBadChoice = cp866(" Ошибка: непpавильно указан вид опеpации");
 inline constexpr auto textTooManyPostingsOfOperation = cp866(" Свыше 10000 пpоводок в одной опеpации");

@@ -106,7 +106,8 @@ TEST_F(PostingGenerationTest, AnAtChoiceIsAskedOnceStoredInThePathAndReusedWhenL
     static int asked;
     static int askedColumn;
     asked = 0;
-    generationHooks.chooseSubaccount = [](Account& account, int row, int column, Account* current) -> Account* {
+    generationHooks.chooseSubaccount = [](Account& account, int row, int column,
+                                          Account* current) -> Account* {
         ++asked;
         askedColumn = column;
         EXPECT_EQ(row, 3);
@@ -213,9 +214,9 @@ TEST_F(PostingGenerationTest, TheBalanceReceivesPassesPostingsAndParameters) {
     RecordingSink sink;
     Str error;
     ASSERT_TRUE(generateForBalance(op, 3, 7, sink, &error)) << toUtf8(error);
-    EXPECT_EQ(sink.lines, (Lines{"pass", "44 7001 100.00 D", "7001 =2 700.00 p2", "51 7001 10.00",
-                                 "7001 51 50.00", "pass", "44 7002 100.00 D", "7002 =2 700.00 p2",
-                                 "51 7002 10.00", "7002 51 50.00"}));
+    EXPECT_EQ(sink.lines,
+              (Lines{"pass", "44 7001 100.00 D", "7001 =2 700.00 p2", "51 7001 10.00", "7001 51 50.00",
+                     "pass", "44 7002 100.00 D", "7002 =2 700.00 p2", "51 7002 10.00", "7002 51 50.00"}));
     EXPECT_EQ(statementHooks.posting, nullptr);  // put back after the generation
     EXPECT_GT(generation.profileTotal, 0u);
 

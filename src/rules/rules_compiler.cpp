@@ -100,7 +100,8 @@ bool checkAccounts(RuleNode& node, CompiledPosting& c) {
     Account* d = findAccount(debit);
     Account* k = findAccount(credit);
     if (d != nullptr && hasChildren(*d)) return fail(textDebitHasSubaccounts1 + debit + textHasSubaccounts2);
-    if (k != nullptr && hasChildren(*k)) return fail(textCreditHasSubaccounts1 + credit + textHasSubaccounts2);
+    if (k != nullptr && hasChildren(*k))
+        return fail(textCreditHasSubaccounts1 + credit + textHasSubaccounts2);
     c.debitAccount = d;
     c.creditAccount = k;
     if (d != nullptr && k != nullptr) c.correspondence = &correspondenceFor(debit, credit);

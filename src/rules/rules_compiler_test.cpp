@@ -19,8 +19,9 @@ const CompiledPosting& compiledOf(const RuleNode& n) {
 }
 
 TEST_F(RulesCompilerTest, PostingFieldsOfTheLineKinds) {
-    RuleNode& g = group({"Вид"}, {"51 60", "51 60 0.5", "51 60 0.1", "51 60 $*0.5", "51 60 (2*3) PRAGMA 2.5 -1.5",
-                                  "51 60 7 multiline", "hot key 5", "create document НАКЛ 62"});
+    RuleNode& g =
+        group({"Вид"}, {"51 60", "51 60 0.5", "51 60 0.1", "51 60 $*0.5", "51 60 (2*3) PRAGMA 2.5 -1.5",
+                        "51 60 7 multiline", "hot key 5", "create document НАКЛ 62"});
     ASSERT_EQ(compileError(), "");
     const CompiledPosting& none = compiledOf(*g.child(1));
     EXPECT_TRUE(none.usesAmount);
@@ -120,7 +121,10 @@ TEST_F(RulesCompilerTest, EveryCompileMessage) {
         {{"<01-06"}, "51 60", "Непpавильный синтаксис вpемячувствительной ветви", true},
         {{"<01."}, "51 60", "Непpавильный синтаксис вpемячувствительной ветви", true},
         {{"#62"}, "44 #", ""},
-        {{"#51"}, "44 #", " Упомянутый в цикле счет 51 не имеет субсчетов", true},  // the loop statement's check
+        {{"#51"},
+         "44 #",
+         " Упомянутый в цикле счет 51 не имеет субсчетов",
+         true},  // the loop statement's check
         {{"В"}, "51 # ", ""},
         {{"В"}, "*A =2", ""},
         {{"В"}, "51 ====", ""},
