@@ -283,6 +283,7 @@ PassEnd runPass(RuleNode& group, Operation& op, const GenerationMode& mode, int*
                     rules.currentNode = n;
                     return PassEnd::fail;
                 }
+                *error = Str();  // without evaluate the condition's error is ignored: not met
                 x = 0;
             }
             if (roundsToOne(x)) return c.isBreakIf ? PassEnd::stop : PassEnd::next;

@@ -3,6 +3,7 @@
 // and "@" substitutions, the amounts, and the apply step through the balance's sink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,7 +80,8 @@ StrView chosenSubaccount(StrView account);
 // while null.
 struct GenerationHooks {
     // Entry's choice of a subaccount of account: the list opened at row, column with its cursor
-    // on current (null: the first). Null when the user gave up.
+    // on current (null: the first). Null when the user gave up: the generation then ends with an
+    // empty error text, which callers take for a cancelled entry.
     Account* (*chooseSubaccount)(Account& account, int row, int column, Account* current) = nullptr;
     // Makes the primary document of a create-document line; false with *error the message.
     bool (*createDocument)(const RuleNode& posting, const Operation& op, Str* error) = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/branch_kinds.h"
+#include "forms/text_store.h"
 #include "rules/generation_fixture.h"
 
 namespace kvl::test {
@@ -74,6 +75,14 @@ TEST_F(PostingGenerationTest, QuestionAnswersReachTheVariablesAndStarReferences)
     op.path[1] = questionElement(name, fromUtf8("42.5"));
     ASSERT_EQ(generate(op), "");
     EXPECT_EQ(postings(), (Lines{"90 51 42.50 (C)"}));
+
+    // A string answer's number is the undefined value even when the text reads as a number.
+    setNote(q, "Сколько·Sстрока");
+    markRulesChanged();
+    ASSERT_EQ(generate(op), "");
+    const VariableSlot& c = formVariables.rulesVariables.slots[variableSlot('C', ' ')];
+    EXPECT_TRUE(c.isText());
+    EXPECT_EQ(toUtf8(formTexts.view(c.text)), "42.5");
 
     Operation to = operation(100, {"Кому"});
     ASSERT_TRUE(parseQuestionName(who.name, &name, &error));
