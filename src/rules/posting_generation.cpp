@@ -427,7 +427,9 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
         } else if (mode.evaluate) {
             generation.debit = p.debit;
             generation.credit = p.credit;
-            if (!runPostingProgram(c, op, &p.amount, error)) return false;
+            double amount = 0;  // the record is packed: no pointer into it
+            if (!runPostingProgram(c, op, &amount, error)) return false;
+            p.amount = amount;
             p.text = c.coefficientFile != nullptr ? StrView(c.formName)
                                                   : StrView(copySub(node.text, c.amountStart, 25));
         }

@@ -26,8 +26,9 @@ TEST_F(PostingGenerationTest, AmountsOfEveryKind) {
     group({"Десятая"}, {"51 60 0.1"});
     Operation tenth = operation(1000, {"Десятая"});
     ASSERT_EQ(generate(tenth), "");
-    EXPECT_EQ(generation.postings[0].amount, double(0.1f) * 1000);
-    EXPECT_NE(generation.postings[0].amount, 100.0);
+    const double amount = generation.postings[0].amount;  // out of the packed record
+    EXPECT_EQ(amount, double(0.1f) * 1000);
+    EXPECT_NE(amount, 100.0);
 }
 
 TEST_F(PostingGenerationTest, WithoutEvaluateOnlyConstantFactorsAreApplied) {
