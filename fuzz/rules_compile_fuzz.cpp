@@ -15,14 +15,15 @@ using namespace kvl;
 
 namespace {
 
+// The sample company's designations: leaves, and accounts with two subaccounts each.
 void smallChart() {
     resetChart();
     Account& root = *chart.planRoot;
-    for (const char* d : {"19", "44", "50", "51", "60", "68", "69", "90"})
+    for (const char* d : {"02", "19", "44", "50", "51", "69", "80", "84", "90", "99"})
         addChild(root, StrView::of(d), StrView::of("a"));
-    for (const char* parent : {"41", "62", "70"}) {
+    for (const char* parent : {"01", "10", "41", "60", "62", "68", "70"}) {
         Account* a = addChild(root, StrView::of(parent), StrView::of("b @"));
-        for (const char* tail : {"01", "02"})
+        for (const char* tail : {"01", "02", "03"})
             addChild(*a, StrView::of(std::string(parent) + tail), StrView::of("c"));
     }
     sortChildren();

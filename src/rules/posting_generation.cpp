@@ -330,6 +330,10 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.chooseRow = mode.chooseRow;
     generation.chooseColumn = mode.chooseColumn;
     generation.operation = &op;
+    // The operation is the caller's: nothing keeps pointing at it once the generation is over.
+    struct Over {
+        ~Over() { generation.operation = nullptr; }
+    } const over;
     generation.month = mode.month;
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();

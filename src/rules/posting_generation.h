@@ -59,7 +59,7 @@ struct GenerationState {
     int elementCursor = 0;  // 0-based: the next path element that holds a subaccount choice
     int chooseRow = 0, chooseColumn = 0;
 
-    const Operation* operation = nullptr;
+    const Operation* operation = nullptr;  // while a generation runs, else null
     int month = 0, day = 0;
     ShortString<10> debit, credit;  // "$D" and "$K" of the posting being evaluated
     ShortString<10> argument;       // "$P"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rules/branch_kinds.h"
 #include "forms/text_store.h"
+#include "rules/branch_kinds.h"
 #include "rules/generation_fixture.h"
 
 namespace kvl::test {
