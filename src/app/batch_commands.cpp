@@ -17,6 +17,9 @@
 #include "forms/statement_hooks.h"
 #include "journal/journal_query.h"
 #include "journal/journal_view.h"
+#include "journal/month_file.h"
+#include "rules/posting_generation.h"
+#include "rules/rules_compiler.h"
 #include "rules/rules_view.h"
 #include "runtime/code_page.h"
 #include "runtime/date_time.h"
@@ -101,6 +104,14 @@ int noArguments(const char* name, int argc) {
     return 2;
 }
 
+// A month argument: 1..12 as one or two digits; -1 when it is none.
+int monthArgument(const char* mm) {
+    const bool digits =
+        mm[0] >= '0' && mm[0] <= '9' && (mm[1] == 0 || (mm[1] >= '0' && mm[1] <= '9' && mm[2] == 0));
+    const int month = digits ? std::atoi(mm) : -1;
+    return month >= 1 && month <= 12 ? month : -1;
+}
+
 int runAccounts(int argc, char**) {
     if (const int bad = noArguments("accounts", argc)) return bad;
     enterBatchMode();
@@ -120,17 +131,75 @@ int runJournal(int argc, char** argv) {
     }
     int month = 0;
     if (argc == 1) {
-        const char* mm = argv[0];
-        const bool digits =
-            mm[0] >= '0' && mm[0] <= '9' && (mm[1] == 0 || (mm[1] >= '0' && mm[1] <= '9' && mm[2] == 0));
-        month = digits ? std::atoi(mm) : -1;
-        if (month < 1 || month > 12) {
-            std::fprintf(stderr, "kvelano: the month must be 1..12 (01..12), not %s\n", mm);
+        month = monthArgument(argv[0]);
+        if (month < 0) {
+            std::fprintf(stderr, "kvelano: the month must be 1..12 (01..12), not %s\n", argv[0]);
             return 2;
         }
     }
     enterBatchMode();
     return printFromBooks([month](std::FILE* out) { return printJournalView(out, month); }, stdout);
+}
+
+// The postings of operation number (1-based, file order) of month as the postings view lists
+// them; the generation's error on stderr with status 1.
+int printPostingsOf(std::FILE* out, int month, long number) {
+    if (!compileRules()) {
+        std::fprintf(stderr, "%s\n", toUtf8(trimBlanks(rulesCompile.compileError)).c_str());
+        return 1;
+    }
+    MonthFileReader reader;
+    if (!reader.open(month)) {
+        std::fprintf(stderr, "%s\n", toUtf8(cp866("Ошибка чтения файла ") + monthFileName(month)).c_str());
+        return 1;
+    }
+    const Operation* found = nullptr;
+    if (number <= reader.recordCount && reader.seek(number - 1)) found = reader.next();
+    if (found == nullptr) {
+        std::fprintf(stderr, "kvelano: month %02d has %lld operations, not %ld\n", month,
+                     static_cast<long long>(reader.recordCount), number);
+        reader.close();
+        return 1;
+    }
+    Operation op = *found;
+    reader.close();
+    clampLengths(op);
+    GenerationMode mode;
+    mode.evaluate = true;
+    mode.month = month;
+    mode.operationNumber = int(number);
+    Str error;
+    if (!generatePostings(op, mode, &error)) {
+        std::fprintf(stderr, "%s\n", toUtf8(trimBlanks(error)).c_str());
+        return 1;
+    }
+    std::fputs("debit\tcredit\tamount\ttext\n", out);
+    for (const Posting& p : generation.postings)
+        std::fprintf(out, "%s\t%s\t%.2f\t%s\n", toUtf8(p.debit).c_str(), toUtf8(p.credit).c_str(), p.amount,
+                     toUtf8(p.text).c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
+}
+
+int runPostingsOf(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr,
+                     "kvelano: postings-of needs a month and an operation number (try postings-of --help)\n");
+        return 2;
+    }
+    const int month = monthArgument(argv[0]);
+    if (month < 0) {
+        std::fprintf(stderr, "kvelano: the month must be 1..12 (01..12), not %s\n", argv[0]);
+        return 2;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(argv[1], &end, 10);
+    if (argv[1][0] < '0' || argv[1][0] > '9' || *end != 0 || number < 1 || number > 1000000) {
+        std::fprintf(stderr, "kvelano: the operation number must be 1 or more, not %s\n", argv[1]);
+        return 2;
+    }
+    enterBatchMode();
+    return printFromBooks([month, number](std::FILE* out) { return printPostingsOf(out, month, number); },
+                          stdout);
 }
 
 // The query's lines go to stdout; its error line (E-...) to stderr with status 1.
@@ -384,6 +453,12 @@ const BatchCommand commands[] = {
      "answer as ?key=answer, a subaccount as @designation). Exits 1 with the program's message\n"
      "when a month file is damaged.",
      runJournal},
+    {"postings-of", "the postings of one operation", "postings-of MM N",
+     "Walks the kind path of operation N (1-based, file order) of month MM (01..12) through the\n"
+     "compiled tree of operation kinds and prints its postings as the postings view lists them:\n"
+     "debit, credit, amount (2 decimals), text (the expression or coefficient file the amount\n"
+     "came from). A compile or generation error goes to stderr with exit status 1.",
+     runPostingsOf},
     {"query", "the journal query of the forms' J command", "query 'QUERY TEXT'",
      "Runs the journal query over the month files of the working year and prints its lines: days\n"
      "(D or D1,D2), MC=M1[,M2], SUM=S1[,S2], WORD=word or WORD=\u00b7words\u00b7, USER=name[,name],\n"

@@ -3,9 +3,6 @@
 
 namespace kvl {
 
-namespace {
-
-// The word starting at *at (after blanks), moving *at past it.
 StrView nextWord(StrView text, int* at) {
     while (*at < text.len && text.data[*at] == ' ')
         ++*at;
@@ -14,6 +11,8 @@ StrView nextWord(StrView text, int* at) {
         ++*at;
     return StrView(text.data + start, *at - start);
 }
+
+namespace {
 
 bool either(StrView word, const char* a, StrView b) {
     return namesMatch(word, StrView::of(a)) || namesMatch(word, b);

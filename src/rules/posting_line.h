@@ -15,6 +15,9 @@ struct PostingLine {
     PostingLineKind kind = PostingLineKind::posting;
 };
 
+// The word of text that starts at *at (0-based) after blanks; *at moves past it.
+StrView nextWord(StrView text, int* at);
+
 // Splits text at blanks and recognises the special lines by their two words.
 PostingLine splitPostingLine(StrView text);
 

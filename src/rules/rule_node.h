@@ -19,6 +19,13 @@ inline constexpr int ruleSlots = 15;        // child slots of a branch
 inline constexpr int maxRuleDepth = 12;     // branches below the root: an operation's path elements
 inline constexpr int maxRuleNodes = 16000;  // one outline line each
 
+// What the compiler makes of a posting (rules/compiled_posting.h); a node owns its own, and
+// only the compiler makes or clears it.
+struct CompiledPosting;
+struct CompiledPostingDelete {
+    void operator()(CompiledPosting* p) const;
+};
+
 // One node: a branch (named, with up to 15 child slots that keep their positions) or a posting
 // (one line of text). A parent owns its children; parent is the back link, null at the top of a
 // tree or of a detached subtree.
@@ -32,6 +39,7 @@ struct RuleNode {
     bool stringAnswer = false;                                  // set by the compiler
     ShortString<48> text;                                       // postings only: the line as typed
     uint32_t usageTicks = 0;  // time spent generating this posting (profile)
+    std::unique_ptr<CompiledPosting, CompiledPostingDelete> compiled;  // postings only; null: not compiled
 
     bool isBranch() const { return kind == ruleBranch; }
     bool isPosting() const { return kind != ruleBranch; }

@@ -30,6 +30,9 @@ struct RulesHooks {
     // The forms list groups coefficient files by the postings that name them, so a change of
     // the tree makes it stale.
     void (*markFormsListStale)() = nullptr;
+    // A compilation of the tree failed: the message line shows the error (its first 80
+    // characters); the rules editor is requested through the run error's pending screen.
+    void (*compileFailed)(StrView message) = nullptr;
 };
 
 extern RulesHooks rulesHooks;

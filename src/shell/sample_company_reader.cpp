@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "accounts/chart.h"
+#include "rules/branch_kinds.h"
 #include "rules/rule_node.h"
 #include "rules/rules_edit.h"
 #include "rules/rules_state.h"
@@ -89,10 +90,6 @@ bool readDigits(StrView s, int* out) {
     }
     *out = v;
     return true;
-}
-
-bool isLatinLetter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Splits text into lines in code page 866, leaving out blank lines and comments. A character the
@@ -249,53 +246,11 @@ bool readAccounts(const Source& src) {
 
 // --- The tree of operation kinds -----------------------------------------------------------------
 
-struct Question {
-    ShortString<questionKeyLength> key;  // "?" and the first 9 characters of the question
-    uint8_t letter = 0, second = '?';
-};
-
-// "?", blanks, a variable name (a Latin letter, then a Latin letter or a digit), a blank, the text.
-bool parseQuestion(StrView name, Question* q, std::string* problem) {
-    int i = 2;
-    while (name.at(i) == ' ')
-        ++i;
-    if (!isLatinLetter(name.at(i))) {
-        *problem = "after \"?\" comes a variable name beginning with a Latin letter";
-        return false;
-    }
-    q->letter = name.at(i++);
-    const uint8_t c = name.at(i);
-    if (isLatinLetter(c) || (c >= '0' && c <= '9')) {
-        q->second = c;
-        ++i;
-    }
-    if (name.at(i) != ' ') {
-        *problem = "a blank follows the variable name of a question";
-        return false;
-    }
-    while (name.at(i) == ' ')
-        ++i;
-    if (i > name.len) {
-        *problem = "the question has no text";
-        return false;
-    }
-    Str key = cp866("?");
-    key.append(copySub(name, i, questionKeyLength - 1));
-    q->key = key;
-    return true;
-}
-
-// The account of a cycle branch: "#", blanks, one designation.
-Str cycleAccount(StrView name) {
-    const std::vector<Str> words = wordsOf(copySub(name, 2, 255));
-    return words.size() == 1 ? words[0] : Str();
-}
-
 bool isQuestionBranch(const RuleNode& n) {
-    return n.isBranch() && n.name.at(1) == '?';
+    return branchKindOf(n) == BranchKind::question;
 }
 bool isCycleBranch(const RuleNode& n) {
-    return n.isBranch() && n.name.at(1) == '#';
+    return branchKindOf(n) == BranchKind::cycle;
 }
 bool belowCycle(const RuleNode& n) {
     for (const RuleNode* p = n.parent; p != nullptr; p = p->parent)
@@ -365,13 +320,13 @@ bool checkNode(const Source& src, const NodeLine& at) {
     if (isQuestionBranch(n)) {
         if (n.parent->childCount() != 1)
             return src.fail(at.line, "a question branch is the only child of its parent");
-        Question q;
-        std::string problem;
-        if (!parseQuestion(n.name, &q, &problem)) return src.fail(at.line, problem);
+        QuestionName q;
+        Str problem;
+        if (!parseQuestionName(n.name, &q, &problem)) return src.fail(at.line, toUtf8(trimmed(problem)));
     }
     if (isCycleBranch(n)) {
         if (belowCycle(n)) return src.fail(at.line, "a cycle branch below another");
-        if (accountWithSubaccounts(cycleAccount(n.name)) == nullptr)
+        if (accountWithSubaccounts(cycleDesignation(n.name)) == nullptr)
             return src.fail(at.line, "a cycle branch is \"#\" and an account with subaccounts");
         if (n.hasBranchChild()) return src.fail(at.line, "a cycle branch holds the postings of its cycle");
         if (!choiceAccounts(n).empty())
@@ -421,18 +376,6 @@ bool readRules(const Source& src) {
 
 // --- Operations ----------------------------------------------------------------------------------
 
-PathElement questionElement(const Question& q, StrView answer) {
-    PathElement e;
-    uint8_t* b = reinterpret_cast<uint8_t*>(&e);
-    b[0] = q.key.len;
-    std::memcpy(b + 1, q.key.chars, q.key.len);
-    b[questionLetterAt] = q.letter;
-    b[questionSecondAt] = q.second;
-    b[questionAnswerAt] = uint8_t(answer.len);
-    std::memcpy(b + questionAnswerAt + 1, answer.data, std::size_t(answer.len));
-    return e;
-}
-
 // A question whose note describes a number ("·N") takes only numbers.
 bool asksNumber(const RuleNode& question) {
     if (!question.note) return false;
@@ -480,13 +423,19 @@ bool followKind(const std::vector<Str>& elements, Operation* op, std::string* pr
                 *problem = quoted(question->name) + " takes a number, not " + quoted(answer);
                 return false;
             }
-            Question q;
-            parseQuestion(question->name, &q, problem);
-            if (!put(questionElement(q, answer))) return false;
-            node = question;
+            QuestionName q;
+            Str ignored;
+            parseQuestionName(question->name, &q, &ignored);
+            const PathElement answered = questionElement(q, answer);
+            if (!put(answered)) return false;
+            node = childByElement(*node, answered);
+            if (node == nullptr) {
+                *problem = quoted(question->name) + " is no question";
+                return false;
+            }
             continue;
         }
-        const RuleNode* child = findChild(*node, element);
+        const RuleNode* child = childByElement(*node, PathElement(element));
         if (child == nullptr) {
             *problem = "no branch " + quoted(element) + " below " + quoted(node->name);
             return false;

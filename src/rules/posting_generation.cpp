@@ -1,0 +1,477 @@
+// Generating the postings of an operation.
+#include "rules/posting_generation.h"
+
+#include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+#include "accounts/chart.h"
+#include "forms/form_error.h"
+#include "forms/interpreter.h"
+#include "forms/statement_hooks.h"
+#include "forms/text_store.h"
+#include "forms/variables.h"
+#include "rules/branch_kinds.h"
+#include "rules/compiled_posting.h"
+#include "rules/rules_compiler.h"
+#include "rules/rules_state.h"
+#include "runtime/number_text.h"
+#include "session/options.h"
+#include "session/run_error.h"
+
+namespace kvl {
+
+GenerationState generation;
+GenerationHooks generationHooks;
+
+namespace {
+
+// The generation in progress, for the postings coefficient files make.
+const GenerationMode* activeMode = nullptr;
+Operation* activeOperation = nullptr;
+
+// The profile's clock: the processor's time-stamp counter where there is one, as cheap as a
+// clock gets, read twice per posting the balance evaluates.
+inline uint64_t profileClock() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+bool failWith(StrView text, Str* error) {
+    *error = text;
+    return false;
+}
+
+bool roundsToOne(double x) {
+    return roundHalfAway(x) == 1;
+}
+
+RunOptions coefficientRun() {
+    RunOptions o;
+    o.mode = RunMode::coefficient;
+    o.role = VariableRole::rules;
+    o.keepVariables = true;
+    o.keepArrays = true;
+    return o;
+}
+
+// Runs the posting's program with the operation's amount as "$": an expression's value, or a
+// coefficient file's "$" at its end. False with *error the run error.
+bool runPostingProgram(const CompiledPosting& c, const Operation& op, double* value, Str* error) {
+    assignVariable(formVariables.dollarVariable, op.amount, emptyText);
+    generation.argument = c.argumentWord;
+    generation.formName = c.formName;
+    const RunResult r = runProgram(*c.postingProgram, coefficientRun());
+    if (!r.ok) return failWith(formError.errorText, error);
+    *value = c.coefficientFile != nullptr ? formVariables.dollarVariable.value : r.number;
+    return true;
+}
+
+bool appendPosting(const Posting& p, Str* error) {
+    if (int(generation.postings.size()) >= maxPostings)
+        return failWith(textTooManyPostingsOfOperation, error);
+    generation.postings.push_back(p);
+    return true;
+}
+
+bool applyPosting(const AppliedPosting& a, const GenerationMode& mode, Str* error) {
+    if (!mode.apply || !mode.evaluate || mode.sink == nullptr) return true;
+    if (mode.sink->apply(a)) return true;
+    return failWith(runError.runErrorText, error);
+}
+
+bool substitute(ShortString<10>& word, bool debit, Operation& op, const GenerationMode& mode, Str* error);
+
+// A posting of a coefficient file (code 40) for the operation being generated: its codes take
+// the same substitutions as a posting line's.
+bool coefficientFilePosting(StrView debit, StrView credit, double amount, Str* error) {
+    if (activeMode == nullptr || activeOperation == nullptr) return true;
+    Posting p;
+    p.debit = debit;
+    p.credit = credit;
+    p.amount = amount;
+    p.text = generation.formName;
+    const int slot = parameterSlotOf(p.credit);
+    if (findAccount(p.debit) == nullptr && !substitute(p.debit, true, *activeOperation, *activeMode, error))
+        return false;
+    if (slot == 0 && findAccount(p.credit) == nullptr &&
+        !substitute(p.credit, false, *activeOperation, *activeMode, error))
+        return false;
+    *error = Str();
+    if (!appendPosting(p, error)) return false;
+    AppliedPosting a;
+    a.debit = p.debit;
+    a.credit = p.credit;
+    a.amount = amount;
+    a.parameterSlot = slot;
+    a.month = activeMode->month;
+    a.operation = generation.operation;
+    a.operationNumber = activeMode->operationNumber;
+    return applyPosting(a, *activeMode, error);
+}
+
+// Coefficient files post through the generation while it runs; the hook is put back after.
+class FilePostings {
+  public:
+    FilePostings(const GenerationMode& mode, Operation& op)
+        : saved_(statementHooks.posting), savedMode_(activeMode), savedOperation_(activeOperation) {
+        statementHooks.posting = coefficientFilePosting;
+        activeMode = &mode;
+        activeOperation = &op;
+    }
+    ~FilePostings() {
+        statementHooks.posting = saved_;
+        activeMode = savedMode_;
+        activeOperation = savedOperation_;
+    }
+    FilePostings(const FilePostings&) = delete;
+    FilePostings& operator=(const FilePostings&) = delete;
+
+  private:
+    decltype(StatementHooks::posting) saved_;
+    const GenerationMode* savedMode_;
+    Operation* savedOperation_;
+};
+
+// --- The walk ------------------------------------------------------------------------------
+
+// The answer of a question element goes into its variable: the text, and the number it reads as
+// (the undefined value for a string answer or a text that is no number).
+void storeAnswer(const RuleNode& question, const QuestionName& q, const PathElement& e) {
+    const uint32_t slot = variableSlot(q.letter, q.second);
+    if (slot >= variableSlotCount) return;
+    const ShortString<questionAnswerLength> answer = questionAnswer(e);
+    double number = stringMarker;
+    if (!question.stringAnswer) {
+        const Str trimmed = trimBlanks(answer);
+        const RealParse r = textToReal(trimmed);
+        if (trimmed.len > 0 && r.error == 0) number = r.value;
+    }
+    assignVariable(formVariables.rulesVariables.slots[slot], number, formTexts.make(answer));
+}
+
+// --- Substitutions -------------------------------------------------------------------------
+
+enum class Substitution { done, soft, hard };  // soft: an error only when evaluating
+
+// "#": the current subaccount of the cycle.
+Substitution cycleWord(ShortString<10>& word, Str* error) {
+    if (word.length() > 1) return failWith(textHashTail, error), Substitution::soft;
+    if (generation.cycleSubaccount != nullptr) word = generation.cycleSubaccount->designation;
+    return Substitution::done;
+}
+
+// "*" and a variable name: the variable's text as a designation.
+Substitution variableWord(ShortString<10>& word, Str* error) {
+    auto latin = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const int n = word.length() - 1;
+    const uint8_t c1 = word.at(2), c2 = word.at(3);
+    const StrView text = n == 0                                              ? textStarEmpty
+                         : !latin(c1)                                        ? textStarLatin
+                         : n >= 2 && !latin(c2) && !(c2 >= '0' && c2 <= '9') ? textStarSecond
+                         : n > 2                                             ? textStarLong
+                                                                             : StrView();
+    if (text.len > 0) return failWith(text, error), Substitution::soft;
+    const uint32_t slot = variableSlot(c1, n == 2 ? c2 : '?');
+    const StrView value = formTexts.view(formVariables.rulesVariables.slots[slot].text);
+    ShortString<10> designation;
+    for (int i = 0; i < value.len && designation.length() < 10; ++i)
+        if (value.data[i] != ' ') designation.push(value.data[i]);
+    word = designation;
+    return Substitution::done;
+}
+
+void rememberChoice(StrView account, StrView subaccount) {
+    if (generation.choiceCount >= choicePairs) return;
+    SubaccountChoice& c = generation.choices[generation.choiceCount++];
+    c.account = account;
+    c.subaccount = subaccount;
+}
+
+// "@" and an account code: the subaccount chosen for it in this pass, else the one the element
+// at the cursor holds (asked for during entry).
+Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* error) {
+    const ShortString<10> code(copySub(word, 2, 255));
+    Account* a = findAccount(code);
+    if (a == nullptr || !isAccount(*a)) {
+        *error = (debit ? StrView(cp866(" @-обpащение к несуществующему дебетуемому счету "))
+                        : StrView(cp866(" @-обpащение к несуществующему кpедитуемому счету "))) +
+                 code;
+        return Substitution::hard;
+    }
+    if (!hasChildren(*a)) {
+        *error = (debit ? StrView(cp866(" @-обpащение к дебетуемому счету "))
+                        : StrView(cp866(" @-обpащение к кpедитуемому счету "))) +
+                 code + cp866(" без субсчетов");
+        return Substitution::hard;
+    }
+    const StrView chosen = chosenSubaccount(code);
+    if (chosen.len > 0) {
+        word = chosen;
+        return Substitution::done;
+    }
+    if (generation.elementCursor >= pathLength)
+        return failWith(textTooManyElements, error), Substitution::hard;
+    PathElement& e = op.path[generation.elementCursor];
+    const Account* sub = nullptr;
+    if (generation.chooseRow > 0 && generationHooks.chooseSubaccount != nullptr) {
+        Account* current =
+            elementKind(e) == ElementKind::subaccount ? findAccount(subaccountDesignation(e)) : nullptr;
+        if (current != nullptr && current->parent != a) current = nullptr;
+        Account* picked =
+            generationHooks.chooseSubaccount(*a, generation.chooseRow, generation.chooseColumn, current);
+        if (picked == nullptr) return failWith(StrView(), error), Substitution::hard;
+        Str element;
+        element.push(0);
+        element.append(picked->designation);
+        element.push(' ');
+        element.append(picked->name);
+        e = copySub(element, 1, 25);
+        generation.chooseColumn += e.length();
+        sub = picked;
+    } else {
+        const Account* found =
+            e.length() > 0 && e.at(1) == 0 ? findAccount(subaccountDesignation(e)) : nullptr;
+        if (found == nullptr || (!options.freeAccess && found->parent != a))
+            return failWith(textBadChoice, error), Substitution::hard;
+        sub = found;
+    }
+    ++generation.elementCursor;
+    rememberChoice(code, sub->designation);
+    word = sub->designation;
+    return Substitution::done;
+}
+
+// Replaces a designation the compiler could not resolve. False when the generation stops.
+bool substitute(ShortString<10>& word, bool debit, Operation& op, const GenerationMode& mode, Str* error) {
+    Substitution s = Substitution::done;
+    switch (word.at(1)) {
+        case '#':
+            s = cycleWord(word, error);
+            break;
+        case '*':
+            s = variableWord(word, error);
+            break;
+        case '@':
+            s = choiceWord(word, debit, op, error);
+            break;
+        default:
+            break;
+    }
+    return s == Substitution::done || (s == Substitution::soft && !mode.evaluate);
+}
+
+// --- Passes --------------------------------------------------------------------------------
+
+enum class PassEnd { next, stop, fail };
+
+PassEnd runPass(RuleNode& group, Operation& op, const GenerationMode& mode, int* processed, Str* error) {
+    generation.choiceCount = 0;
+    for (int s = 1; s <= ruleSlots; ++s) {
+        RuleNode* n = group.child(s);
+        if (n == nullptr || !n->isPosting() || !n->compiled) continue;
+        const CompiledPosting& c = *n->compiled;
+        ++*processed;
+        if ((c.isBreakIf || c.isContinueIf) && c.postingProgram != nullptr) {
+            double x = 0;
+            if (!runPostingProgram(c, op, &x, error)) {
+                if (mode.evaluate) {
+                    rules.currentNode = n;
+                    return PassEnd::fail;
+                }
+                *error = Str();  // without evaluate the condition's error is ignored: not met
+                x = 0;
+            }
+            if (roundsToOne(x)) return c.isBreakIf ? PassEnd::stop : PassEnd::next;
+        }
+        Posting p;
+        if (!evaluatePosting(*n, op, mode, &p, error) || !appendPosting(p, error)) {
+            rules.currentNode = n;
+            return PassEnd::fail;
+        }
+    }
+    return PassEnd::next;
+}
+
+// Which words the path errors of the cycle are given in.
+enum class Voice { rules, balance };
+
+bool checkCycle(const Account** account, Voice voice, Str* error) {
+    const StrView d = generation.cycleAccount;
+    const bool b = voice == Voice::balance;
+    const Account* a = findAccount(d);
+    if (a == nullptr)
+        return failWith(b ? cp866("Ошибка: отсутствует упомянутый в ветви-цикле счет ") + d
+                          : cp866(" Упомянутый в ветви-цикле счет ") + d + cp866(" отсутствует"),
+                        error);
+    if (!isAccount(*a))
+        return failWith(b ? cp866("Ошибка: в ветви-цикле упомянут не счет, а субсчет ") + d
+                          : cp866(" В ветви-цикле упомянут не счет, а субсчет ") + d,
+                        error);
+    if (!hasChildren(*a))
+        return failWith(b ? cp866("Ошибка: упомянутый в ветви-цикле счет ") + d + cp866(" не имеет субсчетов")
+                          : cp866(" Упомянутый в ветви-цикле счет ") + d + cp866(" не имеет субсчетов"),
+                        error);
+    *account = a;
+    return true;
+}
+
+bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error) {
+    *error = Str();
+    generation.postings.clear();
+    if (!compileRules()) return failWith(rulesCompile.compileError, error);
+    generation.cycleAccount = StrView();
+    generation.cycleSubaccount = nullptr;
+    generation.choiceCount = 0;
+    generation.chooseRow = mode.chooseRow;
+    generation.chooseColumn = mode.chooseColumn;
+    generation.operation = &op;
+    // The operation is the caller's: nothing keeps pointing at it once the generation is over.
+    struct Over {
+        ~Over() { generation.operation = nullptr; }
+    } const over;
+    generation.month = mode.month;
+    generation.day = op.day;
+    rules.currentNode = rules.rulesRoot.get();
+    int element = 0;
+    while (rules.currentNode->hasBranchChild()) {
+        static const PathElement none;
+        if (!descendByElement(element < pathLength ? op.path[element] : none, error)) return false;
+        ++element;
+    }
+    generation.elementCursor = element;
+    const Account* cycle = nullptr;
+    if (generation.cycleAccount.length() > 0 && !checkCycle(&cycle, voice, error)) return false;
+
+    const FilePostings filePostings(mode, op);
+    RuleNode& group = *rules.currentNode;
+    int processed = 0;
+    bool stopped = false;
+    ChildLink* link = cycle != nullptr ? cycle->children : nullptr;
+    do {
+        generation.cycleSubaccount = link != nullptr ? link->record : nullptr;
+        if (mode.apply && mode.evaluate && mode.sink != nullptr &&
+            !mode.sink->beforePass(op, mode.operationNumber))
+            return failWith(runError.runErrorText, error);
+        const PassEnd end = runPass(group, op, mode, &processed, error);
+        if (end == PassEnd::fail) return false;
+        stopped = end == PassEnd::stop;
+        if (link != nullptr) link = link->next;
+    } while (!stopped && link != nullptr);
+    generation.cycleSubaccount = nullptr;
+    if (processed == 0)
+        return failWith(voice == Voice::balance ? cp866("Ошибка: Нет описаний пpоводок для этой опеpации")
+                                                : StrView(textNoPostings),
+                        error);
+    if (mode.evaluate && !stopped)
+        for (int i = generation.elementCursor; i < pathLength; ++i)
+            if (op.path[i].length() > 0) return failWith(textTail, error);
+    return true;
+}
+
+}  // namespace
+
+StrView chosenSubaccount(StrView account) {
+    for (int i = 0; i < generation.choiceCount; ++i)
+        if (equals(generation.choices[i].account, account)) return generation.choices[i].subaccount;
+    return StrView();
+}
+
+void resetGeneration() {
+    generation = GenerationState();
+    generationHooks = GenerationHooks();
+    activeMode = nullptr;
+    activeOperation = nullptr;
+}
+
+bool descendByElement(const PathElement& e, Str* error) {
+    const StrView element = e;
+    RuleNode* next = childByElement(*rules.currentNode, e);
+    if (next == nullptr) return failWith(textWrongKind, error);
+    if (element.at(1) == '#') {
+        if (generation.cycleAccount.length() > 0) return failWith(textCycleTwice, error);
+        generation.cycleAccount = cycleDesignation(element);
+        if (generation.cycleAccount.length() == 0) return failWith(textCycleNoAccount, error);
+    }
+    if (element.at(1) == '?') {
+        QuestionName q;
+        Str ignored;
+        if (parseQuestionName(next->name, &q, &ignored)) storeAnswer(*next, q, e);
+    }
+    rules.currentNode = next;
+    return true;
+}
+
+bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, Posting* out, Str* error) {
+    const uint64_t started = mode.sink != nullptr ? profileClock() : 0;
+    CompiledPosting& c = *node.compiled;
+    Posting& p = *out;
+    p = Posting();
+    p.debit = c.debitToken;
+    p.credit = c.creditToken;
+    if (c.isHotKey || c.isBreakIf || c.isContinueIf) return true;
+    if (c.isCreateDocument) {
+        p.text = c.formName;
+        if (mode.documents && generationHooks.createDocument != nullptr)
+            return generationHooks.createDocument(node, op, error);
+        return true;
+    }
+    p.amount = op.amount;
+    if (c.debitAccount == nullptr && !substitute(p.debit, true, op, mode, error)) return false;
+    if (c.creditAccount == nullptr && c.parameterSlot == 0 && !substitute(p.credit, false, op, mode, error))
+        return false;
+    *error = Str();  // a substitution's error that did not stop the generation
+    if (c.postingProgram != nullptr) {
+        if (c.isConstantCoefficient) {
+            p.amount = double(c.constantFactor) * op.amount;
+        } else if (mode.evaluate) {
+            generation.debit = p.debit;
+            generation.credit = p.credit;
+            double amount = 0;  // the record is packed: no pointer into it
+            if (!runPostingProgram(c, op, &amount, error)) return false;
+            p.amount = amount;
+            p.text = c.coefficientFile != nullptr ? StrView(c.formName)
+                                                  : StrView(copySub(node.text, c.amountStart, 25));
+        }
+    }
+    AppliedPosting a;
+    a.debit = p.debit;
+    a.credit = p.credit;
+    a.debitRecord = c.debitAccount;
+    a.creditRecord = c.creditAccount;
+    a.pair = c.correspondence;
+    a.amount = p.amount;
+    a.parameterSlot = c.parameterSlot;
+    a.month = mode.month;
+    a.operation = &op;
+    a.operationNumber = mode.operationNumber;
+    const bool ok = applyPosting(a, mode, error);
+    if (mode.sink != nullptr) {
+        const uint64_t spent = profileClock() - started;
+        c.usageClock += spent;
+        generation.profileTotal += spent;
+        const uint64_t ticks = c.usageClock / profileTickSize;
+        node.usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+    }
+    return ok;
+}
+
+bool generatePostings(Operation& op, const GenerationMode& mode, Str* error) {
+    return generate(op, mode, Voice::rules, error);
+}
+
+bool generateForBalance(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error) {
+    GenerationMode mode;
+    mode.apply = true;
+    mode.evaluate = true;
+    mode.sink = &sink;
+    mode.month = month;
+    mode.operationNumber = operationNumber;
+    return generate(op, mode, Voice::balance, error);
+}
+
+}  // namespace kvl

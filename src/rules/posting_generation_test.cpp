@@ -1,0 +1,258 @@
+// Generating postings: amounts of every kind, cycle passes, break-if and continue-if, the
+// substitutions and their messages, subaccount choices, damaged paths and the apply step.
+#include "rules/posting_generation.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/text_store.h"
+#include "rules/branch_kinds.h"
+#include "rules/generation_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PostingGenerationTest : public GenerationTest {};
+
+TEST_F(PostingGenerationTest, AmountsOfEveryKind) {
+    coefficientFile("KOEF.RPT", {"$=$*0.3"});
+    group({"Вид"}, {"51 60", "51 60 0.5", "51 60 $*0.5", "51 60 (2*3)", "44 60 KOEF 62"});
+    Operation op = operation(100, {"Вид"});
+    ASSERT_EQ(generate(op), "");
+    EXPECT_EQ(postings(), (Lines{"51 60 100.00", "51 60 50.00", "51 60 50.00 $*0.5", "51 60 6.00 (2*3)",
+                                 "44 60 30.00 KOEF"}));
+    // The constant factor keeps single precision.
+    group({"Десятая"}, {"51 60 0.1"});
+    Operation tenth = operation(1000, {"Десятая"});
+    ASSERT_EQ(generate(tenth), "");
+    const double amount = generation.postings[0].amount;  // out of the packed record
+    EXPECT_EQ(amount, double(0.1f) * 1000);
+    EXPECT_NE(amount, 100.0);
+}
+
+TEST_F(PostingGenerationTest, WithoutEvaluateOnlyConstantFactorsAreApplied) {
+    group({"Вид"}, {"51 60 0.5", "51 60 $*0.25"});
+    Operation op = operation(100, {"Вид"});
+    ASSERT_EQ(generate(op, GenerationMode()), "");
+    EXPECT_EQ(postings(), (Lines{"51 60 50.00", "51 60 100.00"}));
+}
+
+TEST_F(PostingGenerationTest, ACycleGivesEachPostingForEachSubaccountInOrder) {
+    group({"Продажа", "#62"}, {"# 90", "90 # 0.5"});
+    Operation op = operation(10, {"Продажа", "#62"});
+    ASSERT_EQ(generate(op), "");
+    EXPECT_EQ(postings(), (Lines{"6201 90 10.00", "90 6201 5.00", "6202 90 10.00", "90 6202 5.00",
+                                 "6203 90 10.00", "90 6203 5.00"}));
+}
+
+TEST_F(PostingGenerationTest, BreakIfAndContinueIfInTheSecondPass) {
+    // The condition counts the passes: 0 in the first, 1 in the second, 2 in the third.
+    coefficientFile("PASS.RPT", {"N=N+1", "$=N-1"});
+    coefficientFile("SECOND.RPT", {"M=M+1", "$=0", "IF M=2 THEN", "$=1", "ENDIF"});
+    group({"Выход", "#62"}, {"выход если PASS", "# 90"});
+    group({"Пропуск", "#62"}, {"44 #", "следующий если SECOND", "# 90"});
+    setVariable("N", 0);
+    Operation leave = operation(10, {"Выход", "#62"});
+    ASSERT_EQ(generate(leave), "");
+    EXPECT_EQ(postings(), (Lines{"выход если 0.00", "6201 90 10.00"}));
+
+    setVariable("M", 0);
+    Operation skip = operation(10, {"Пропуск", "#62"});
+    ASSERT_EQ(generate(skip), "");
+    EXPECT_EQ(postings(), (Lines{"44 6201 10.00", "следующий если 0.00", "6201 90 10.00", "44 6202 10.00",
+                                 "44 6203 10.00", "следующий если 0.00", "6203 90 10.00"}));
+}
+
+TEST_F(PostingGenerationTest, QuestionAnswersReachTheVariablesAndStarReferences) {
+    RuleNode& q = branch(branch(root(), "Продажа"), "?C Себестоимость");
+    posting(q, "90 51 (C)");
+    RuleNode& who = branch(branch(root(), "Кому"), "?K2 Счет получателя");
+    posting(who, "*K2 51");
+    Operation op = operation(100, {"Продажа"});
+    QuestionName name;
+    Str error;
+    ASSERT_TRUE(parseQuestionName(q.name, &name, &error));
+    op.path[1] = questionElement(name, fromUtf8("42.5"));
+    ASSERT_EQ(generate(op), "");
+    EXPECT_EQ(postings(), (Lines{"90 51 42.50 (C)"}));
+
+    // A string answer's number is the undefined value even when the text reads as a number.
+    setNote(q, "Сколько·Sстрока");
+    markRulesChanged();
+    ASSERT_EQ(generate(op), "");
+    const VariableSlot& c = formVariables.rulesVariables.slots[variableSlot('C', ' ')];
+    EXPECT_TRUE(c.isText());
+    EXPECT_EQ(toUtf8(formTexts.view(c.text)), "42.5");
+
+    Operation to = operation(100, {"Кому"});
+    ASSERT_TRUE(parseQuestionName(who.name, &name, &error));
+    to.path[1] = questionElement(name, fromUtf8(" 4 4 "));
+    ASSERT_EQ(generate(to), "");
+    EXPECT_EQ(postings(), (Lines{"44 51 100.00"}));  // the text, blanks taken out
+}
+
+TEST_F(PostingGenerationTest, SubstitutionMessagesStopOnlyWhenEvaluating) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"* 51", " Пустое *-обpащение: пpопущено имя пеpеменной"},
+        {"*1 51", " Имя пеpеменной должно начинаться с латинской буквы"},
+        {"*A- 51", " +Втоpой символ пеpеменной должен быть латинской буквой или цифpой"},
+        {"*ABC 51", " Непpавильное *-обpащение: более двух символов в имени пеpеменной"},
+        {"51 *", " Пустое *-обpащение: пpопущено имя пеpеменной"},
+    };
+    for (const auto& [line, text] : cases) {
+        SCOPED_TRACE(line);
+        resetRules();
+        resetRulesCompile();
+        group({"Вид"}, {line});
+        Operation op = operation(1, {"Вид"});
+        EXPECT_EQ(generate(op), std::string("error:") + text);
+        EXPECT_EQ(generate(op, GenerationMode()), "");
+    }
+}
+
+TEST_F(PostingGenerationTest, AnAtChoiceIsAskedOnceStoredInThePathAndReusedWhenListed) {
+    group({"Отгрузка"}, {"@62 90", "90 @62 0.5", "@41 @62"});
+    static int asked;
+    static int askedColumn;
+    asked = 0;
+    generationHooks.chooseSubaccount = [](Account& account, int row, int column,
+                                          Account* current) -> Account* {
+        ++asked;
+        askedColumn = column;
+        EXPECT_EQ(row, 3);
+        EXPECT_EQ(current, nullptr);
+        return childrenOf(account).begin().link->next->record;  // the second
+    };
+    Operation op = operation(100, {"Отгрузка"});
+    GenerationMode entry;
+    entry.chooseRow = 3;
+    entry.chooseColumn = 20;
+    ASSERT_EQ(generate(op, entry), "");
+    EXPECT_EQ(asked, 2);  // 62 once for both postings, then 41
+    EXPECT_EQ(elementKind(op.path[1]), ElementKind::subaccount);
+    EXPECT_EQ(toUtf8(op.path[1]).substr(1), "6202 Покупатель 6202");
+    EXPECT_EQ(toUtf8(subaccountDesignation(op.path[2])), "4102");
+    EXPECT_EQ(askedColumn, 20 + op.path[1].length());
+
+    ASSERT_EQ(generate(op), "");  // listing: taken from the elements, nothing asked
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(postings(), (Lines{"6202 90 100.00", "90 6202 50.00", "4102 6202 100.00"}));
+}
+
+TEST_F(PostingGenerationTest, DamagedPathsAndChoices) {
+    group({"Касса", "Из банка"}, {"50 51"});
+    group({"Отгрузка"}, {"@62 90"});
+    group({"Двойной", "#62", "#70"}, {"# 90"});
+    group({"Пусто", "Лист"}, {});
+    struct Case {
+        std::vector<std::string> path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"Касса", "Из банка"}, ""},
+        {{"Касса", "Из банка", "лишнее"}, "Ошибка: Непpавильно указан вид опеpации (остался \"хвост\")"},
+        {{"Касса"}, " Непpавильно указан вид опеpации"},
+        {{"Касса", "В банк"}, " Непpавильно указан вид опеpации"},
+        {{"Отгрузка"}, " Ошибка: непpавильно указан вид опеpации"},
+        {{"Отгрузка", "6202"}, " Ошибка: непpавильно указан вид опеpации"},  // no leading 0
+        {{"Отгрузка", "\x01"}, " Ошибка: непpавильно указан вид опеpации"},
+        {{"Отгрузка", "@4101"}, " Ошибка: непpавильно указан вид опеpации"},
+        {{"Двойной", "#62", "#70"}, "Ошибка: ветвь-цикл встpечается в этом виде опеpации более одного pаза"},
+        {{"Пусто", "Лист"}, " Ошибка: Нет описаний пpоводок для этого вида опеpации"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.back());
+        Operation op = operation(1, {});
+        for (std::size_t i = 0; i < c.path.size(); ++i)
+            op.path[i] = fromUtf8(c.path[i]);
+        EXPECT_EQ(generate(op), *c.error ? std::string("error:") + c.error : std::string());
+    }
+    // A wrong subaccount in a choice element: the parent is not examined with free access.
+    Operation other = operation(1, {"Отгрузка"});
+    other.path[1] = choice("4101");
+    EXPECT_EQ(generate(other), "error: Ошибка: непpавильно указан вид опеpации");
+    options.freeAccess = true;
+    EXPECT_EQ(generate(other), "");
+    EXPECT_EQ(postings(), (Lines{"4101 90 1.00"}));
+}
+
+TEST_F(PostingGenerationTest, MoreThanTwelveChoicesAndTenThousandPostingsAreErrors) {
+    // Twelve elements of path, all used by branches: the posting's choice has no element left.
+    std::vector<std::string> names;
+    RuleNode* at = &root();
+    Operation op = operation(1, {});
+    for (int i = 0; i < pathLength; ++i) {
+        names.push_back("У" + std::to_string(i));
+        at = &branch(*at, names.back());
+        op.path[i] = fromUtf8(names.back());
+    }
+    posting(*at, "@62 90");
+    EXPECT_EQ(generate(op), "error: Свыше 12-ти элементов в виде опеpации");
+
+    // 667 subaccounts and 15 postings: 10005 postings.
+    resetRules();
+    resetRulesCompile();
+    Account& many = add(*chart.planRoot, "77", "Много");
+    for (int i = 0; i < 667; ++i)
+        add(many, "77" + std::to_string(1000 + i));
+    RuleNode& g = group({"Все", "#77"}, {});
+    for (int i = 0; i < ruleSlots; ++i)
+        posting(g, "# 90");
+    Operation all = operation(1, {"Все", "#77"});
+    EXPECT_EQ(generate(all), "error: Свыше 10000 пpоводок в одной опеpации");
+    EXPECT_EQ(generation.postings.size(), std::size_t(maxPostings));
+}
+
+TEST_F(PostingGenerationTest, PeriodBranchesMatchByMonthAndYear) {
+    group({"Аренда", "<01.06"}, {"44 60"});
+    group({"Аренда", ">01.06"}, {"44 60 2"});
+    Operation before = operation(5, {"Аренда", "<01.06"});
+    ASSERT_EQ(generate(before), "");
+    EXPECT_EQ(postings(), (Lines{"44 60 5.00"}));
+    Operation after = operation(5, {"Аренда", "> 01.06"});
+    ASSERT_EQ(generate(after), "");
+    EXPECT_EQ(postings(), (Lines{"44 60 10.00"}));
+    Operation other = operation(5, {"Аренда", "<02.06"});
+    EXPECT_EQ(generate(other), "error: Непpавильно указан вид опеpации");
+}
+
+TEST_F(PostingGenerationTest, TheBalanceReceivesPassesPostingsAndParameters) {
+    coefficientFile("FILE.RPT", {"\u2592 51 # ($*0.1)", "$=$*0.5"});
+    group({"Зарплата", "#70"}, {"44 #", "# =2 7", "# 51 FILE"});
+    Operation op = operation(100, {"Зарплата", "#70"});
+    RecordingSink sink;
+    Str error;
+    ASSERT_TRUE(generateForBalance(op, 3, 7, sink, &error)) << toUtf8(error);
+    EXPECT_EQ(sink.lines,
+              (Lines{"pass", "44 7001 100.00 D", "7001 =2 700.00 p2", "51 7001 10.00", "7001 51 50.00",
+                     "pass", "44 7002 100.00 D", "7002 =2 700.00 p2", "51 7002 10.00", "7002 51 50.00"}));
+    EXPECT_EQ(statementHooks.posting, nullptr);  // put back after the generation
+    EXPECT_GT(generation.profileTotal, 0u);
+
+    // The path errors in the balance's words.
+    group({"Пусто", "Лист"}, {});
+    Operation empty = operation(1, {"Пусто", "Лист"});
+    EXPECT_FALSE(generateForBalance(empty, 3, 9, sink, &error));
+    EXPECT_EQ(toUtf8(error), "Ошибка: Нет описаний пpоводок для этой опеpации");
+}
+
+TEST_F(PostingGenerationTest, ARefusedPostingStopsTheGenerationAtIt) {
+    class Refusing final : public PostingSink {
+      public:
+        bool beforePass(const Operation&, int) override { return true; }
+        bool apply(const AppliedPosting&) override {
+            raiseRunError(fromUtf8(" Счет 51 отсутствует"), 0);
+            return false;
+        }
+    } sink;
+    RuleNode& g = group({"Вид"}, {"hot key 1", "51 60"});
+    Operation op = operation(1, {"Вид"});
+    Str error;
+    EXPECT_FALSE(generateForBalance(op, 1, 1, sink, &error));
+    EXPECT_EQ(toUtf8(error), " Счет 51 отсутствует");
+    EXPECT_EQ(rules.currentNode, g.child(2));
+}
+
+}  // namespace
+}  // namespace kvl::test
