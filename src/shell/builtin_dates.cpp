@@ -7,13 +7,21 @@ namespace {
 constexpr int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool leap(int y) {
-    return y % 4 == 0;
+    return y % 4 == 0;  // also for negative years
 }
 
-// Days from 1 January 1900 (= 1).
+long floorDiv(long a, long b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The leap years before y, counted from year 0.
+long leapsBefore(long y) {
+    return floorDiv(y + 3, 4);
+}
+
+// Days from 1 January 1900 (= 1); years before 1900 count backwards by the same rule.
 long serial(int d, int m, int y) {
-    const long years = y - 1900;
-    long n = years * 365 + (years + 3) / 4;  // 1900, 1904, ... before y
+    long n = long(y - 1900) * 365 + leapsBefore(y) - leapsBefore(1900);
     for (int i = 1; i < m; ++i)
         n += monthDays[i - 1] + (i == 2 && leap(y) ? 1 : 0);
     return n + d;
