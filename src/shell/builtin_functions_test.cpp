@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "accounts/chart_fixture.h"
@@ -76,8 +77,15 @@ class BuiltinTest : public ChartTest {
         o.keepArrays = true;
         return runProgram(program, o);
     }
+    static void setText(const char* name, const std::string& utf8) {
+        VariableSlot& v = formVariables.reportVariables.slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))];
+        formTexts.release(v.text);
+        v.text = formTexts.make(fromUtf8(utf8));
+        v.value = stringMarker;
+        v.assigned = 1;
+    }
     static void setVariable(const char* name, double x) {
-        VariableSlot& v = formVariables.reportVariables.slots[variableSlot(uint8_t(name[0]), uint8_t(name[1]))];
+        VariableSlot& v = formVariables.reportVariables.slots[variableSlot(uint8_t(name[0]), uint8_t(name[1] ? name[1] : ' '))];
         v.value = x;
         v.assigned = 1;
     }
@@ -337,6 +345,25 @@ TEST_F(BuiltinTest, DialogsTakeBatchAnswersInOrder) {
     check({"", form, "!Сумма", 0}, run("[IR 'Сумма', 1, 2]", form));  // no answers left
     EXPECT_EQ(prompts, (std::vector<std::string>{"Выбор", "Выбор", "Дальше?", "Сумма", "Имя", "01 Основные средства",
                                                  "Сумма"}));
+}
+
+// RU starts the program without a shell: blanks separate the arguments, double quotes group
+// them, and nothing else is special.
+TEST_F(BuiltinTest, RunStartsTheProgramWithItsArgumentsAndNoShell) {
+    setText("P", KVL_RU_HELPER);
+    setText("Q", R"(a "b c"  'q' $(touch X) ; | > * x"y z"w "")");
+    check({"", form, R"([a][b c]['q'][$(touch][X)][;][|][>][*][xy zw][])", 0}, run("[RU P, Q, 1]", form));
+    EXPECT_FALSE(std::filesystem::exists("X"));
+    EXPECT_FALSE(std::filesystem::exists(">"));
+    // A stale RU.TXT is removed before the start.
+    setText("Q", "--none");
+    check({"", form, "NO RU.TXT", 0}, run("[RU P, Q, 0]", form));
+    // A bare name is looked for in the working directory first, ignoring case.
+    std::filesystem::copy_file(KVL_RU_HELPER, "HELPER");
+    setText("Q", "one");
+    check({"", form, "[one]", 0}, run("[RU 'helper', Q, 1]", form));
+    check({"", form, "!Не могу запустить пpогpамму nothing-here", 0}, run("[RU 'nothing-here', Q, 1]", form));
+    check({"", form, "!Не могу запустить пpогpамму ./nothing-here", 0}, run("[RU './nothing-here', Q, 1]", form));
 }
 
 }  // namespace
