@@ -79,6 +79,10 @@ bool coefficientRun();
 // A variable of the running set as a whole number (DC, MC, YC).
 int variableWhole(FunctionCall& f, char first, char second);
 
+// A batch run opens the books without creating the named-value file; a form that stores a
+// value creates it, as the interactive start would have.
+void ensureNamedValueFile();
+
 // The dispatch table: one entry per function number.
 using BuiltinFunction = bool (*)(FunctionCall& f);
 struct FunctionTable {

@@ -195,6 +195,7 @@ bool journalFunction(FunctionCall& f) {
     }
     if (fd >= 0 && ::close(fd) != 0) written = false;
     if (!written) return f.resultText(1, StrView::of("I/O error"));
+    ensureNamedValueFile();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Str key = cp866("jf.") + intToText(int64_t(i + 1), 0);
         storeLine(key, lines[i]);

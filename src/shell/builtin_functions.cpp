@@ -8,9 +8,11 @@
 #include "forms/operation_context.h"
 #include "forms/statement_hooks.h"
 #include "forms/variables.h"
+#include "runtime/file_ops.h"
 #include "runtime/number_text.h"
 #include "session/period.h"
 #include "shell/builtin_call.h"
+#include "shell/named_values.h"
 
 namespace kvl {
 
@@ -132,6 +134,10 @@ int trailingValues(FunctionCall& f, int max) {
 bool leadingAccount(FunctionCall& f, int optional, int* argc, ShortString<10>* code, const Account** record) {
     *argc = 1 + trailingValues(f, optional);
     return f.has(*argc) && existingAccount(f, *argc - 1, code, record);
+}
+
+void ensureNamedValueFile() {
+    if (!fileExists(cp866("extrd.dat"))) loadNamedValues();
 }
 
 bool coefficientRun() {

@@ -318,6 +318,7 @@ bool setNamed(FunctionCall& f) {
     StrView name;
     if (!f.has(2) || !f.text(1, &name)) return false;
     const StackValue& v = f.at(0);
+    ensureNamedValueFile();
     setNamedValue(name, v.isText() ? formTexts.view(v.text) : StrView(), v.isText() ? stringMarker : v.number);
     return f.result(2, 0);
 }
