@@ -27,6 +27,10 @@ extern BuiltinHooks builtinHooks;
 // the message that stops the run.
 bool callBuiltinFunction(RunContext& c, const Instruction& ins, Str* error);
 
+// RU's answer: the first line of RU.TXT in the working directory without its line end (at most
+// 255 characters), or "NO RU.TXT" when the file cannot be opened.
+Str programAnswer();
+
 // Called with the other statement hooks.
 void installBuiltinFunctions();
 

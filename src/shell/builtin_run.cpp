@@ -56,8 +56,9 @@ bool executableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The first line of RU.TXT, without its line end, or "NO RU.TXT".
-Str answerLine() {
+}  // namespace
+
+Str programAnswer() {
     std::string path;
     if (resolveExisting(answerFileName, &path) != 0) return StrView::of("NO RU.TXT");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -70,6 +71,8 @@ Str answerLine() {
         line.push(buf[i]);
     return line;
 }
+
+namespace {
 
 // Hands the terminal to the child for mode 0 and takes it back when it ends.
 class TerminalLoan {
@@ -157,7 +160,7 @@ bool runProgramFunction(FunctionCall& f) {
     posix_spawn_file_actions_destroy(&actions);
     if (started == ENOMEM) return f.fail(cp866("Недостаточно памяти пpи запуске пpогpаммы функцией RU"));
     if (started != 0) return f.fail2(cp866("Не могу запустить пpогpамму "), program);
-    return f.resultText(3, answerLine());
+    return f.resultText(3, programAnswer());
 }
 
 }  // namespace kvl
