@@ -259,11 +259,22 @@ TEST_F(BuiltinTest, NumbersTextsAndDates) {
         {"[SF 0, 5]", form, nullptr, 0},
         {"[DET A, 0]", form, nullptr, 1},
         {"[FE 'nothing.here']", form, nullptr, -1},
+        {"[SN 1234.25, 8, 2]", form, "   1,234", 0},  // the decimals follow the kopecks setting
+        {"[SN 1234.25, 3, 2]", form, "***", 0},
+        {"[DOS [WIN 'Счет Яя']]", form, "Счет Яя", 0},
+        {"[LENGTH [TM]]", form, nullptr, 5},
+        {"[LENGTH [SF 0, 99]]", form, nullptr, 26},
+        {"[UNICFILE]=[UNICFILE]", form, nullptr, 0},
         {"[DLLCALL 1, 2, 3]", form, "!Unknown function DLLCALL", 0},
         {"[SETX 51, 1, 2]", form, "!Unknown function SE", 0},
     };
     for (const Case& c : cases)
         check(c, run(c.expression, c.mode));
+}
+
+TEST_F(BuiltinTest, NumberTextFollowsTheKopecksSetting) {
+    numberFormat.showKopecks = true;
+    check({"", form, "1,234.25", 0}, run("[SN 1234.25, 8, 2]", form));
 }
 
 TEST_F(BuiltinTest, DayNumbersRoundTrip) {
