@@ -288,6 +288,10 @@ TEST_F(BuiltinTest, ExtraParametersNamedValuesAndTheOperation) {
     loadNamedValues();
     check({"", form, "! Функции SET и PLUS пpименимы в отчетных фоpмах только в сочетании со счетом %", 0},
           run("[SET 51, 'k', 5]", form));
+    check({"", form, nullptr, 8}, run("[SET %, 'k', 5]+[PLUS %, 'k', 3]+[GET %, 'k']", form));
+    check({"", form, nullptr, 8}, run("[GET %,'k']", form));
+    check({"", coef, "! Функции SET и PLUS в файлах-коэффицентах не должны сочетаться со счетом %", 0},
+          run("[SET %, 'k', 5]", coef));
     setVariable("MC", 2);
     setVariable("DC", 10);
     check({"", coef, nullptr, 0}, run("[SET 51, 7, 5]+[PLUS 51, 7, 2]", coef));
