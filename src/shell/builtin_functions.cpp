@@ -158,6 +158,10 @@ bool callBuiltinFunction(RunContext& c, const Instruction& ins, Str* error) {
     return functionTable.entries[ins.small](f);
 }
 
+bool isBuiltinFunction(int number) {
+    return number >= 0 && number < 256 && functionTable.entries[number] != unknownFunction;
+}
+
 void installBuiltinFunctions() {
     statementHooks.function = callBuiltinFunction;
 }

@@ -27,6 +27,9 @@ extern BuiltinHooks builtinHooks;
 // the message that stops the run.
 bool callBuiltinFunction(RunContext& c, const Instruction& ins, Str* error);
 
+// False for the numbers that stop with "Unknown function " (DLLCALL and the unlisted ones).
+bool isBuiltinFunction(int number);
+
 // RU's answer: the first line of RU.TXT in the working directory without its line end (at most
 // 255 characters), or "NO RU.TXT" when the file cannot be opened.
 Str programAnswer();

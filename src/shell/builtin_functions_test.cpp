@@ -14,6 +14,7 @@
 #include "forms/form_arrays.h"
 #include "forms/form_error.h"
 #include "forms/interpreter.h"
+#include "forms/opcodes.h"
 #include "forms/operation_context.h"
 #include "forms/statement_hooks.h"
 #include "forms/variables.h"
@@ -275,6 +276,15 @@ TEST_F(BuiltinTest, NumbersTextsAndDates) {
 TEST_F(BuiltinTest, NumberTextFollowsTheKopecksSetting) {
     numberFormat.showKopecks = true;
     check({"", form, "1,234.25", 0}, run("[SN 1234.25, 8, 2]", form));
+}
+
+// Every function a form can name has its case; only DLLCALL and the unlisted numbers stop.
+TEST(BuiltinTable, EveryNamedFunctionIsServed) {
+    for (int n = 1; n < 256; ++n) {
+        const bool named = functionCode(n).len > 0;
+        EXPECT_EQ(isBuiltinFunction(n), named && n != fnDllCall) << n << " " << toUtf8(functionCode(n));
+    }
+    EXPECT_FALSE(isBuiltinFunction(fnUnknown));
 }
 
 TEST_F(BuiltinTest, DayNumbersRoundTrip) {
