@@ -486,7 +486,8 @@ const BatchCommand commands[] = {
      "Runs form NAME as the forms screen does (FIRST.RPT before it, LIBRARY.RPT behind it; the\n"
      "PROLOG and EPILOG of a form with sections, else the whole form), writes report.txt in the\n"
      "working folder and prints it in UTF-8. --period sets the balance period for this run only;\n"
-     "each --answer answers the next question the form asks. A question left without an answer\n"
+     "each --answer answers the next question or dialog the form asks (IY: yes or no, IM: the\n"
+     "item's number, IR: a number, IS: a text, IA: a subaccount's code). One left without an answer\n"
      "ends the run with its text on stderr; compile and run errors print FILE:LINE:COLUMN: message;\n"
      "the exit status is then 1.",
      runReport},

@@ -1,5 +1,7 @@
 #include "balance/balance_reads.h"
 
+#include <cstring>
+
 #include "accounts/balance_read.h"
 #include "accounts/chart.h"
 #include "accounts/correspondence.h"
@@ -31,12 +33,18 @@ bool corrects(bool correction, int firstMonth, StrView warning) {
 
 // Committed amounts of months first..last whose bits are clear, plus the running amount when its
 // month lies within them.
-double monthsSum(const double* months, uint16_t absent, int first, int last, int runningMonth, double running) {
+// The months live in packed records, so they are read by copy, never through a double pointer.
+double monthsSum(const void* months, uint16_t absent, int first, int last, int runningMonth, double running) {
     first = clampMonth(first < 1 ? 1 : first);
     last = clampMonth(last);
+    const auto* bytes = static_cast<const unsigned char*>(months);
     double sum = 0;
-    for (int m = first; m <= last; ++m)
-        if (present(absent, m)) sum += months[m - 1];
+    for (int m = first; m <= last; ++m) {
+        if (!present(absent, m)) continue;
+        double v;
+        std::memcpy(&v, bytes + std::size_t(m - 1) * sizeof v, sizeof v);
+        sum += v;
+    }
     if (runningMonth >= first && runningMonth <= last && first <= last) sum += running;
     return sum;
 }

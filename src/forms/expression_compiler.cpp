@@ -93,6 +93,18 @@ bool account() {
     return true;
 }
 
+// The account of SET, PLUS and GET: any account reference, or "%", the report forms' own for
+// their temporary values.
+bool extraAccount() {
+    if (cur() == '%' && (following() == ',' || following() == ' ')) {
+        const uint8_t percent = '%';
+        advanceAndSkip();
+        emitAccount(StrView(&percent, 1), nullptr);
+        return true;
+    }
+    return account();
+}
+
 // An account reference that is not examined.
 void word() {
     const ShortString<10> code = readAccountCode();
@@ -306,12 +318,12 @@ bool builtIn(uint8_t c1, uint8_t c2, int number) {
             }
             break;
         case fnSet: case fnPlus:
-            if (!account() || !expectComma() || !expression()) return false;
+            if (!extraAccount() || !expectComma() || !expression()) return false;
             internal();
             if (!expectComma() || !expression()) return false;
             break;
         case fnGet:
-            if (!account() || !expectComma() || !expression()) return false;
+            if (!extraAccount() || !expectComma() || !expression()) return false;
             internal();
             if (optionalComma()) {
                 if (!expression()) return false;

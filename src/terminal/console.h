@@ -96,6 +96,9 @@ class Console {
     virtual void wake() {}
     // Gives the terminal back as it was found; called once, after the last pass.
     virtual void close() {}
+    // Lends the terminal to another program (RU) and takes it back, as the screen was set up.
+    virtual void suspend() {}
+    virtual void resume() {}
 };
 
 }  // namespace kvl

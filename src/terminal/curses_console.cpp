@@ -303,4 +303,25 @@ void CursesConsole::close() {
     if (termiosSaved.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
+void CursesConsole::suspend() {
+    if (!open_) return;
+    std::fflush(stdout);
+    writeRaw(mouseOff, sizeof mouseOff - 1);
+    curs_set(1);
+    endwin();
+    if (termiosSaved.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+void CursesConsole::resume() {
+    if (!open_) return;
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    refresh();
+    std::fflush(stdout);
+    writeRaw(mouseOn, sizeof mouseOn - 1);
+    decoder_ = KeyDecoder();
+    readTerminfoKeys();
+    events_.clear();
+}
+
 }  // namespace kvl

@@ -29,6 +29,8 @@ class CursesConsole final : public Console {
     bool pollEvent(ConsoleEvent* event, int timeoutMs) override;
     void wake() override;
     void close() override;
+    void suspend() override;
+    void resume() override;
 
   private:
     short pairFor(uint8_t attr);

@@ -181,13 +181,17 @@ void TerminalDriver::threadLoop() {
             lastRefresh = now;
         }
         if (stopping) break;
+        if (suspendPending_.load()) {
+            parkWhileSuspended();
+            continue;
+        }
         int limit = sleepLimit(lastRefresh);
         if (limit < 0) {
             // Sleeping untimed: say so first, then look once more, so that the program starting
             // to work, or a stop, is never slept through.
             sleeping_.store(true);
             if (!programWaiting_.load() || refreshWanted_.load() || screen.stopRequested.load() ||
-                finishing_.load())
+                finishing_.load() || suspendPending_.load())
                 limit = 0;
         }
         inputTurn(limit);
@@ -219,6 +223,57 @@ void TerminalDriver::finish() {
         console_.close();
     }
     if (screen.driver == this) screen.driver = nullptr;
+}
+
+void TerminalDriver::forgetShown() {
+    const int cells = screen.rowCount * screenColumns;
+    for (int i = 0; i < cells; ++i) {
+        const ScreenCell live = screen.screenCells[i].load(std::memory_order_relaxed);
+        screen.shownCells[i].store(ScreenCell(~live), std::memory_order_relaxed);
+    }
+    lastCursor_ = -1;
+    lastVisible_ = -1;
+}
+
+void TerminalDriver::parkWhileSuspended() {
+    std::unique_lock<std::mutex> lock(suspendMutex_);
+    console_.suspend();
+    parked_ = true;
+    suspendChanged_.notify_all();
+    suspendChanged_.wait(lock, [this] { return !suspendWanted_ || finishing_.load(); });
+    console_.resume();
+    forgetShown();
+    parked_ = false;
+    suspendPending_.store(false);
+    suspendChanged_.notify_all();
+}
+
+void TerminalDriver::suspend() {
+    if (mode_ == Mode::inlined) {
+        refreshPass();
+        console_.suspend();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(suspendMutex_);
+    suspendWanted_ = true;
+    suspendPending_.store(true);
+    console_.wake();
+    suspendChanged_.wait(lock, [this] { return parked_ || !thread_.joinable(); });
+}
+
+void TerminalDriver::resume() {
+    if (mode_ == Mode::inlined) {
+        console_.resume();
+        forgetShown();
+        refreshPass();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(suspendMutex_);
+    suspendWanted_ = false;
+    suspendChanged_.notify_all();
+    suspendChanged_.wait(lock, [this] { return !parked_ || !thread_.joinable(); });
+    refreshWanted_.store(true);
+    console_.wake();
 }
 
 }  // namespace kvl

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "terminal/console.h"
@@ -47,6 +49,11 @@ class TerminalDriver {
     // The program emptied the mailbox: a key held back can follow at once.
     void keyTaken();
 
+    // Lends the terminal to another program: no refresh and no reading of input until resume,
+    // which takes it back and paints the whole screen again. From the main thread.
+    void suspend();
+    void resume();
+
     const RefreshStats& stats() const { return stats_; }
 
   private:
@@ -55,6 +62,10 @@ class TerminalDriver {
     // works, until the modifiers lapse, otherwise without limit (negative).
     int sleepLimit(uint64_t lastRefresh);
     void deliverPending();
+    // Makes the next refresh pass send every cell and the cursor.
+    void forgetShown();
+    // The thread's side of suspend: parks until resume.
+    void parkWhileSuspended();
 
     Console& console_;
     Mode mode_;
@@ -66,6 +77,11 @@ class TerminalDriver {
     std::atomic<bool> refreshWanted_{false};
     std::atomic<bool> sleeping_{false};  // the thread sleeps without limit
     std::atomic<bool> keyHeld_{false};   // a key waits for the mailbox
+    std::mutex suspendMutex_;
+    std::condition_variable suspendChanged_;
+    bool suspendWanted_ = false;  // under suspendMutex_
+    bool parked_ = false;         // under suspendMutex_: the thread has let the terminal go
+    std::atomic<bool> suspendPending_{false};
     int lastCursor_ = -1;
     int lastVisible_ = -1;
     uint64_t lastKeyMs_ = 0;

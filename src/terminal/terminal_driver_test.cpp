@@ -60,6 +60,24 @@ class LockedConsole final : public Console {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
     }
+    void suspend() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        suspended_ = true;
+    }
+    void resume() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        suspended_ = false;
+        for (ScreenCell& c : shown_)
+            c = 0;  // what the other program left on the terminal
+    }
+    bool suspended() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return suspended_;
+    }
+    std::size_t queued() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.size();
+    }
     void push(const ConsoleEvent& e) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -84,6 +102,7 @@ class LockedConsole final : public Console {
     std::deque<ConsoleEvent> queue_;
     ScreenCell shown_[25 * 80] = {};
     bool closed_ = false;
+    bool suspended_ = false;
 };
 
 ConsoleEvent charKey(uint8_t ch) {
@@ -141,6 +160,34 @@ TEST(ThreadedDriver, AWaitShowsTheScreenAtOnceAndAnIdleWaitHasNoTimer) {
     EXPECT_EQ(cellChar(console.shownAt(3, 2)), 'z');
     // Wake-ups of a loaded machine (sanitizer builds beside other builds) add a few polls.
     EXPECT_LE(console.polls() - before, 10) << "a 20 ms tick would poll about 15 times";
+    driver.finish();
+}
+
+// RU lends the terminal: while it is lent the driver neither reads input nor draws, and taking it
+// back paints the whole screen again.
+TEST(ThreadedDriver, SuspendLendsTheTerminalAndResumeRepaintsIt) {
+    resetHost();
+    resetTerminalInput();
+    LockedConsole console;
+    TerminalDriver driver(console, TerminalDriver::Mode::threaded);
+    driver.start();
+    console.push(charKey('a'));
+    EXPECT_EQ(getKey(), 'a');
+    putScreenCell(3, 2, makeCell('z', 7));
+    driver.suspend();
+    EXPECT_TRUE(console.suspended());
+    console.push(charKey('b'));  // typed for the other program
+    putScreenCell(4, 2, makeCell('y', 7));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(console.queued(), 1u);
+    EXPECT_EQ(cellChar(console.shownAt(4, 2)), 0);
+    driver.resume();
+    EXPECT_FALSE(console.suspended());
+    EXPECT_EQ(getKey(), 'b');
+    for (int i = 0; i < 200 && cellChar(console.shownAt(3, 2)) != 'z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(cellChar(console.shownAt(3, 2)), 'z');
+    EXPECT_EQ(cellChar(console.shownAt(4, 2)), 'y');
     driver.finish();
 }
 

@@ -1,0 +1,11 @@
+#include "forms/operation_context.h"
+
+namespace kvl {
+
+OperationContext operationContext;
+
+void resetOperationContext() {
+    operationContext = OperationContext();
+}
+
+}  // namespace kvl
