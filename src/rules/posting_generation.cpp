@@ -9,6 +9,7 @@
 #include "accounts/chart.h"
 #include "forms/form_error.h"
 #include "forms/interpreter.h"
+#include "forms/operation_context.h"
 #include "forms/statement_hooks.h"
 #include "forms/text_store.h"
 #include "forms/variables.h"
@@ -65,6 +66,10 @@ bool runPostingProgram(const CompiledPosting& c, const Operation& op, double* va
     assignVariable(formVariables.dollarVariable, op.amount, emptyText);
     generation.argument = c.argumentWord;
     generation.formName = c.formName;
+    // The built-in functions read "$D", "$K" and "$P" of the posting from the operation context.
+    operationContext.debit = generation.debit;
+    operationContext.credit = generation.credit;
+    operationContext.word = generation.argument;
     const RunResult r = runProgram(*c.postingProgram, coefficientRun());
     if (!r.ok) return failWith(formError.errorText, error);
     *value = c.coefficientFile != nullptr ? formVariables.dollarVariable.value : r.number;
@@ -330,10 +335,23 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.chooseRow = mode.chooseRow;
     generation.chooseColumn = mode.chooseColumn;
     generation.operation = &op;
+    // The built-in functions see the operation, its "@" choices and whether SET and PLUS may
+    // store, for as long as the generation runs.
+    const OperationContext outerContext = operationContext;
+    operationContext.operation = &op;
+    operationContext.evaluateOnly = !mode.apply;
+    operationContext.chosenSubaccount = [](StrView account) -> const Account* {
+        const StrView code = chosenSubaccount(account);
+        return code.len > 0 ? chart.index.find(code) : nullptr;
+    };
     // The operation is the caller's: nothing keeps pointing at it once the generation is over.
     struct Over {
-        ~Over() { generation.operation = nullptr; }
-    } const over;
+        const OperationContext& outer;
+        ~Over() {
+            generation.operation = nullptr;
+            operationContext = outer;
+        }
+    } const over{outerContext};
     generation.month = mode.month;
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();
