@@ -22,3 +22,8 @@ printf '%s\n' "$out" | grep -q "^4101${tab}6001${tab}576000.00${tab}\$" || { ech
 err="$("$KVL_BIN" -C "$work/company" postings-of 10 999 2>&1 >/dev/null)"; status=$?
 [ $status -eq 1 ] && [ -n "$err" ] || { echo "operation 999: exit $status: $err"; exit 1; }
 "$KVL_BIN" postings-of --help | grep -q 'postings-of MM N' || { echo "no help"; exit 1; }
+# A cycle over the staff with coefficient expressions that read the subaccounts' parameters
+# through $D and $K of each posting.
+out="$("$KVL_BIN" -C "$work/company" postings-of 10 17)" || { echo "postings-of 10 17 failed: $out"; exit 1; }
+printf '%s\n' "$out" | grep -q "^7001${tab}6802${tab}5850.00${tab}" || { echo "operation 17: $out"; exit 1; }
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 7 ] || { echo "operation 17 lines: $out"; exit 1; }
