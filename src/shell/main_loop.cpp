@@ -18,6 +18,7 @@
 #include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
+#include "shell/accounts_screen.h"
 #include "shell/books_opening.h"
 #include "shell/named_values.h"
 #include "session/options.h"
@@ -568,6 +569,7 @@ void startProgram() {
     resetInput();
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
+    if (!screenEntries[int(ScreenId::accounts)]) installAccountsScreens();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();
