@@ -2,6 +2,7 @@
 #include "shell/account_editing.h"
 
 #include "accounts/chart.h"
+#include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
 #include "session/run_error.h"
@@ -141,11 +142,11 @@ FieldEnd editDesignationField(Account& r, int x, int y, bool& changed) {
         if (uiInput.lastKey == keyEsc) return FieldEnd::stop;
         if (equals(d, r.designation)) return fieldEnd();
         if (d.empty()) {
-            showMessage(cp866(" Обозначение ") + subPrefix(r) + cp866("счета должно быть непустым"));
+            showMessageText(cp866(" Обозначение ") + subPrefix(r) + cp866("счета должно быть непустым"));
             continue;
         }
         if (!isDesignationFree(d, &r)) {
-            showMessage(cp866(" Такое обозначение уже имеется"));
+            showMessageText(cp866(" Такое обозначение уже имеется"));
             typed = d;
             continue;
         }
@@ -267,7 +268,7 @@ void createRecord(AccountListState& s, void (*redraw)()) {
     Account* current = chart.currentAccount;
     if (s.thisAccount != nullptr && isPlanRoot(*current)) {
         beep();
-        showMessage(onlySubaccountsText);
+        showMessageText(onlySubaccountsText);
         return;
     }
     Account& parent = isSubaccount(*current) ? *current->parent : *current;
@@ -301,7 +302,7 @@ void createRecord(AccountListState& s, void (*redraw)()) {
     sortChildren();
     chart.currentAccount = record;
     s.cursorLine = 0;
-    if (!isZeroAmount(moved)) showMessage(balanceMovedText);
+    if (!isZeroAmount(moved)) showMessageText(balanceMovedText);
     uiInput.redeliverKey = handBack;
 }
 
@@ -315,7 +316,7 @@ void deleteRecord(AccountListState& s) {
         sortChildren();
         s.cursorLine = 0;
     } else if (!runError.runErrorText.empty()) {
-        showMessage(runError.runErrorText);
+        showMessageText(runError.runErrorText);
         runError.runErrorText = Str();
     }
 }

@@ -81,21 +81,10 @@ void placeAmount(ListLine& l, int column, int width, double value, bool overlay 
     if (t.at(1) == '*' && l.overflowCount < 4) l.overflow[l.overflowCount++] = {column, width, value};
 }
 
-// A parameter value: 14 characters with 5 decimals, the zeros after the point (and a point left
-// alone) blanked.
 void placeParameterValue(ListLine& l, int column, double value) {
     if (isZeroAmount(value)) return;
-    Str t = realToText(value, 14, 5);
-    if (t.length() > 14) {
-        t = repeatChar('*', 14);
-        if (l.overflowCount < 4) l.overflow[l.overflowCount++] = {column, 14, value};
-    } else {
-        t = blankTrailingZeros(t);
-        int last = t.length();
-        while (last > 0 && t.at(last) == ' ')
-            --last;
-        if (last > 0 && t.at(last) == '.') t.set(last, ' ');
-    }
+    const Str t = parameterText(value);
+    if (t.at(1) == '*' && l.overflowCount < 4) l.overflow[l.overflowCount++] = {column, 14, value};
     place(l.text, column, t);
 }
 
@@ -179,6 +168,17 @@ void fillLine(const AccountListState& s, ListLine& l) {
 const ListLine emptyLine{};
 
 }  // namespace
+
+Str parameterText(double value) {
+    Str t = realToText(value, 14, 5);
+    if (t.length() > 14) return repeatChar('*', 14);
+    t = blankTrailingZeros(t);
+    int last = t.length();
+    while (last > 0 && t.at(last) == ' ')
+        --last;
+    if (last > 0 && t.at(last) == '.') t.set(last, ' ');
+    return t;
+}
 
 int entryLineCount(const AccountListState& s, const Account& record) {
     const int n = (shownName(s, record).len + 19) / 20;

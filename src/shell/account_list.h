@@ -59,6 +59,10 @@ struct TurnoverColumns {
 };
 TurnoverColumns turnoverColumns();
 
+// A parameter value in 14 characters with 5 decimals, the zeros after the point (and a point
+// left alone) blanked; "*" when it does not fit.
+Str parameterText(double value);
+
 // Lines an entry takes: 20 characters of its shown name a line, 1..5 lines.
 int entryLineCount(const AccountListState& s, const Account& record);
 

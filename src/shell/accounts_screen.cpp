@@ -6,6 +6,7 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
+#include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
 #include "session/period.h"
@@ -139,7 +140,7 @@ void drawList() {
     }
     hideCursor();
     if (!runError.runErrorText.empty() && !runError.abortRequested) {
-        showMessage(runError.runErrorText);
+        showMessageText(runError.runErrorText);
         runError.runErrorText = Str();
     }
 }
@@ -214,7 +215,7 @@ void chooseFromSubaccounts(AccountListState& s) {
     Account* current = chart.currentAccount;
     subaccountList.referenceMonth = s.mode == ListMode::accounts ? 0 : period.periodEndMonth;
     if (isAccount(*current)) {
-        if (!hasChildren(*current)) return showMessage(cp866(" Счет не имеет субсчетов"));
+        if (!hasChildren(*current)) return showMessageText(cp866(" Счет не имеет субсчетов"));
         Account* chosen = chooseSubaccount(*current, listFrameRow, 1, nullptr);
         if (chosen == nullptr) return;
         s.thisAccount = current;
@@ -253,11 +254,11 @@ void printList(AccountListState& s) {
     if (ok) endPrintout();
 }
 
-// Brings the balance up to date for the turnovers screen; false when the build stopped (its
-// text is shown and its hotkey request is handed to the main loop).
-bool buildForTurnovers() {
+}  // namespace
+
+bool bringBalanceUpToDate() {
     if (accountsScreenHooks.buildBalance == nullptr || accountsScreenHooks.buildBalance()) return true;
-    if (!runError.runErrorText.empty()) showMessage(runError.runErrorText);
+    if (!runError.runErrorText.empty()) showMessageText(runError.runErrorText);
     runError.runErrorText = Str();
     runError.abortRequested = false;
     if (runError.pendingHotkey != 0) {
@@ -268,6 +269,8 @@ bool buildForTurnovers() {
     }
     return false;
 }
+
+namespace {
 
 void redrawCallback() {
     drawList();
@@ -288,7 +291,7 @@ void enterOnLine(AccountListState& s, int column) {
     }
     Account& record = *chart.currentAccount;
     if (s.mode == ListMode::turnovers) {
-        if (accountsScreenHooks.analysis == nullptr) return showNotReady();
+        if (accountsScreenHooks.analysis == nullptr) return showMessageText(notReadyText);
         accountsScreenHooks.analysis(record);
         return;
     }
@@ -411,7 +414,7 @@ bool listKey(AccountListState& s, KeyCode ownHotkey) {
             if (turnovers) {
                 // The end-of-period files hold the period's end: the balance is brought up to date
                 // for it first.
-                if (buildForTurnovers()) saveAccounts(false);
+                if (bringBalanceUpToDate()) saveAccounts(false);
             } else if (options.rulesProtected) {
                 beep();
             } else {
@@ -448,7 +451,7 @@ bool listKey(AccountListState& s, KeyCode ownHotkey) {
             if (s.cursorLine == 1) {
                 beep();
             } else if (accountsScreenHooks.correspondences == nullptr) {
-                showNotReady();
+                showMessageText(notReadyText);
             } else {
                 accountsScreenHooks.correspondences(*chart.currentAccount);
             }
@@ -459,7 +462,7 @@ bool listKey(AccountListState& s, KeyCode ownHotkey) {
         case keyF10:
             mainLoop.menuActive = true;
             if (!nestedMenu()) return false;
-            if (turnovers && !buildForTurnovers()) return false;
+            if (turnovers && !bringBalanceUpToDate()) return false;
             break;
         case keyEsc:
             return false;
@@ -504,7 +507,7 @@ void turnoversScreen() {
     s.mode = ListMode::turnovers;
     s.bookmarkedOnly = savedState.bookmarkedOnly;
     s.cursorLine = 0;
-    if (!buildForTurnovers()) return;
+    if (!bringBalanceUpToDate()) return;
     runList(s, keyAltF3);
     savedState.bookmarkedOnly = s.bookmarkedOnly;
 }

@@ -25,6 +25,10 @@ struct AccountsScreenHooks {
 extern AccountsScreenHooks accountsScreenHooks;
 void resetAccountsScreenHooks();
 
+// Builds the balance for the period through the hook; false when the build stopped: its text
+// is shown and its hotkey request is handed to the main loop.
+bool bringBalanceUpToDate();
+
 void accountsScreen();
 void turnoversScreen();
 void balanceReport();

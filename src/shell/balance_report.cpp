@@ -1,6 +1,7 @@
 // "Баланс": the user's form BALANCE.RPT run into report.txt for the period and shown.
 #include "forms/form_error.h"
 #include "forms/form_files.h"
+#include "runtime/host.h"
 #include "runtime/file_ops.h"
 #include "session/run_error.h"
 #include "shell/accounts_screen.h"
@@ -14,19 +15,11 @@ namespace {
 
 constexpr auto balanceFormName = cp866("BALANCE.RPT");
 
-bool balanceUpToDate() {
-    if (accountsScreenHooks.buildBalance == nullptr || accountsScreenHooks.buildBalance()) return true;
-    if (!runError.runErrorText.empty()) showMessage(runError.runErrorText);
-    runError.runErrorText = Str();
-    runError.abortRequested = false;
-    return false;
-}
-
 }  // namespace
 
 void balanceReport() {
-    if (!balanceUpToDate()) return;
-    if (!fileExists(balanceFormName)) return showMessage(cp866(" Нет файла ") + StrView(balanceFormName));
+    if (!bringBalanceUpToDate()) return;
+    if (!fileExists(balanceFormName)) return showMessageText(cp866(" Нет файла ") + StrView(balanceFormName));
     showStatus(cp866(" Выполняется фоpма..."));
     Form form;
     const FormRun result = runFormToReport(balanceFormName, &form);
@@ -36,14 +29,14 @@ void balanceReport() {
             viewTextFile(reportFileName, cp866("Баланс"));
             break;
         case FormRun::reportFailed:
-            showMessage(runError.runErrorText);
+            showMessageText(runError.runErrorText);
             runError.runErrorText = Str();
             break;
         case FormRun::compileError:
         case FormRun::runError:
             // The failing file opens at the error, which the editor shows.
             if (!runError.runErrorText.empty() && formError.errorText.empty()) {
-                showMessage(runError.runErrorText);
+                showMessageText(runError.runErrorText);
                 runError.runErrorText = Str();
             } else {
                 editTextFile(errorFileName(formError.errorSource, form.name), StrView(), true);

@@ -8,6 +8,7 @@
 #include "accounts/chart.h"
 #include "balance/balance_reads.h"
 #include "forms/evaluate.h"
+#include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
 #include "shell/account_editing.h"
@@ -187,16 +188,7 @@ void openListBox(SubaccountView& v) {
 
 void placeParameter(Str& line, int column, double value) {
     if (isZeroAmount(value)) return;
-    Str t = realToText(value, 14, 5);
-    if (t.length() > 14) {
-        t = repeatChar('*', 14);
-    } else {
-        t = blankTrailingZeros(t);
-        int last = t.length();
-        while (last > 0 && t.at(last) == ' ')
-            --last;
-        if (last > 0 && t.at(last) == '.') t.set(last, ' ');
-    }
+    const Str t = parameterText(value);
     for (int i = 1; i <= t.length(); ++i)
         line.set(column + i - 1, t.at(i));
 }
