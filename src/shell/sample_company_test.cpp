@@ -415,6 +415,8 @@ TEST_F(SampleCompany, WritesItsFormsThatCompile) {
     writeAndEnter("books");
     const std::string first = get("BALANCE.RPT").substr(0, 20);
     EXPECT_EQ(first, std::string(StrView(cp866("* Баланс за период")).text()) + "\r\n");
+    // The compiler looks the forms' account codes up in the chart.
+    ASSERT_EQ(readAccountsFile(), ChartLoad::loaded);
     for (const char* name : {"BALANCE", "OBOROT", "INVOICE"}) {
         Form form;
         EXPECT_TRUE(compileForm(Str::fromBytes(name), true, &form)) << name << ": " << toUtf8(formError.errorText)
