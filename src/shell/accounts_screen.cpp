@@ -479,12 +479,15 @@ void runList(AccountListState& s, KeyCode ownHotkey) {
     setBoxColours(run.box, paletteColour(11), paletteColour(12));
     setBorderStyle(run.box, 1);
     openBox(run.box, false);
+    // A screen is up: the nested main menu draws over it, not over a fresh desktop.
+    ++mainLoop.screenDepth;
     for (;;) {
         toolkit.helpTopic = s.mode == ListMode::turnovers ? cp866("BALA") : cp866("ACCO");
         drawList();
         readInput();
         if (!listKey(s, ownHotkey)) break;
     }
+    --mainLoop.screenDepth;
     closeBox(run.box);
     run = saved;
 }
