@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -417,6 +420,73 @@ TEST_F(AccountsScreenTest, F4ShowsTheSubaccountListAndTheChoiceBecomesCurrent) {
     console.key(VirtualKey::f4);
     runAccounts();
     EXPECT_EQ(capture.messages, (std::vector<std::string>{" Счет не имеет субсчетов"}));
+}
+
+TEST_F(AccountsScreenTest, OtherMenuHotkeysLeaveThroughTheMainLoopAndItsOwnIsIgnored) {
+    console.key(VirtualKey::f5, modAlt);  // this screen's own
+    console.bytes("\x1bx");
+    accountsScreen();
+    EXPECT_EQ(uiInput.lastKey, keyAltX);
+    EXPECT_TRUE(uiInput.redeliverKey) << "the main loop asks the exit questions";
+    EXPECT_EQ(mainLoop.screenDepth, 0);
+    resetInput();
+    console.key(VirtualKey::f2, modAlt);
+    accountsScreen();
+    EXPECT_EQ(uiInput.lastKey, keyAltF2);
+    EXPECT_TRUE(uiInput.redeliverKey);
+}
+
+TEST_F(AccountsScreenTest, AltWithATypedDesignationAndTheSearchPatternFindRecords) {
+    for (char c : std::string("6001"))
+        console.event(ConsoleEvent::key(VirtualKey::none, uint8_t(c), modAlt));
+    console.pause(200);  // Alt is let go
+    console.key(VirtualKey::esc);
+    accountsScreen();
+    EXPECT_EQ(chart.currentAccount, &at("6001"));
+    EXPECT_EQ(accountList.thisAccount, &at("60")) << "a subaccount is listed with its account";
+
+    resetAccountLists();
+    chart.currentAccount = chart.planRoot;
+    chart.accountsListLine = 1;
+    console.key(VirtualKey::f7, modAlt);
+    console.text("Стан");
+    console.key(VirtualKey::enter);
+    console.key(VirtualKey::esc);
+    accountsScreen();
+    EXPECT_EQ(chart.currentAccount, &at("0102"));
+    // The pattern is offered again: Enter at once searches on from the record found.
+    chart.currentAccount = chart.planRoot;
+    chart.accountsListLine = 0;
+    console.key(VirtualKey::f7, modAlt);
+    console.key(VirtualKey::enter);
+    console.key(VirtualKey::esc);
+    accountsScreen();
+    EXPECT_EQ(chart.currentAccount, &at("0102"));
+}
+
+TEST_F(AccountsScreenTest, F10OpensTheMenuOverTheScreenAndEscComesBack) {
+    mainLoop.firstPass = false;  // the start's own pass is long done when a screen is up
+    console.key(VirtualKey::f10);
+    console.key(VirtualKey::esc);  // closes the menu
+    snap();
+    runAccounts();
+    EXPECT_EQ(cut(shot()[2], 8, 26), "Счета и начальные условия:");
+    EXPECT_EQ(mainLoop.screenDepth, 0);
+}
+
+TEST_F(AccountsScreenTest, F5PrintsTheTitleAndTheWholeList) {
+    console.key(VirtualKey::f5);
+    console.key(VirtualKey::down);
+    console.key(VirtualKey::enter);  // to a file
+    console.key(VirtualKey::enter);  // FILE.PRN
+    console.pause(100);               // an Esc typed at once would stop the printout
+    runAccounts();
+    std::ifstream in("FILE.PRN", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = toUtf8(Str::fromBytes(all.substr(0, 250)));
+    EXPECT_EQ(text.rfind(" Счета, начальные условия, паpаметpы\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("  60    [П] Поставщики"), std::string::npos) << text;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 + 6) << "the title, a blank line and the six list lines";
 }
 
 // --- The turnovers screen ---------------------------------------------------------------------
