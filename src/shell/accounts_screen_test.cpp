@@ -17,6 +17,7 @@
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
 #include "balance/balance_reads.h"
+#include "forms/evaluate.h"
 #include "runtime/number_format.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -29,6 +30,7 @@
 #include "shell/subaccount_list.h"
 #include "terminal/screen.h"
 #include "tests/support/toolkit_fixture.h"
+#include "ui/calculator.h"
 #include "tests/support/work_dir.h"
 
 namespace kvl {
@@ -487,6 +489,35 @@ TEST_F(AccountsScreenTest, F5PrintsTheTitleAndTheWholeList) {
     EXPECT_EQ(text.rfind(" Счета, начальные условия, паpаметpы\r\n\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("  60    [П] Поставщики"), std::string::npos) << text;
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 + 6) << "the title, a blank line and the six list lines";
+}
+
+TEST_F(AccountsScreenTest, F3InABalanceFieldTakesTheCalculatorsValue) {
+    resetCalculator();
+    calculatorHooks.evaluate = evaluateForCalculator;
+    installCalculator();
+    chart.currentAccount = &at("51");
+    chart.accountsListLine = 0;
+    console.click(35, 7);  // a second click on the cursor line, in the balance column
+    console.key(VirtualKey::f3);
+    console.text("40*2");
+    console.key(VirtualKey::f10);
+    console.key(VirtualKey::enter);
+    console.key(VirtualKey::esc);
+    runAccounts();
+    EXPECT_EQ(at("51").openingBalance, 80);
+    EXPECT_EQ(chart.planRoot->openingBalance, 5);
+}
+
+TEST_F(AccountsScreenTest, AClickOnAStatusWordActsAsItsKey) {
+    chart.currentAccount = &at("0102");
+    accountList.thisAccount = &at("01");
+    chart.accountsListLine = 0;
+    const Str status =
+        fromUtf8(" F1-помощь F2-запись F4-этот F5-печать Enter-pед.  F7-новый F8-удалить F10-меню");
+    console.click(pos(fromUtf8("F8-удалить"), status) + 2, 50);
+    console.text("y");
+    runAccounts();
+    EXPECT_EQ(findAccount(fromUtf8("0102")), nullptr);
 }
 
 // --- The turnovers screen ---------------------------------------------------------------------
