@@ -1,11 +1,16 @@
 // The accounts list with 20,000 subaccounts of one account in "этот счет" mode: the work of one
 // key (the walk that maps the cursor, the scroll and the 45 lines of an 80x50 window, in both
-// modes) for Down, PgDn and End, and the subaccount list's filter over all of them.
+// modes) for Down, PgDn and End, the subaccount list's filter over all of them, and the real
+// program's key to screen on that list (run with --benchmark_filter=AccountsScreenKey).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <climits>
 #include <string>
 
+#include "accounts/accounts_file.h"
 #include "accounts/chart.h"
+#include "program_on_pty.h"
 #include "shell/account_list.h"
 #include "shell/subaccount_list.h"
 
@@ -62,6 +67,47 @@ void BM_SubaccountFilter(benchmark::State& state) {
     subaccountList.patterns[0] = Str();
 }
 BENCHMARK(BM_SubaccountFilter)->Unit(benchmark::kMillisecond);
+
+// The books of the real program: the same chart saved as ACNT.KCH.
+bool writeBigChart(const std::string& dir) {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr || ::chdir(dir.c_str()) != 0) return false;
+    bigAccount();
+    const bool saved = saveAccounts(true);
+    return ::chdir(cwd) == 0 && saved;
+}
+
+// Alt-F5, then Down, Down and Enter on the marker line of 41: its 20,000 subaccounts are listed.
+// Each timed key is followed by the screen output that answers it.
+void BM_AccountsScreenKey(benchmark::State& state) {
+    static bench::ProgramOnPty program;
+    if (!program.start(writeBigChart)) {
+        state.SkipWithError("cannot start the kvelano binary on a pseudo-terminal");
+        return;
+    }
+    static const bool opened = [] {
+        for (const char* k : {"\x1b[15;3~", "\x1b[B", "\x1b[B", "\r"})
+            program.keyToOutputMs(k);
+        return true;
+    }();
+    (void)opened;
+    // Down, PgDn, then End and Home in turn (a second End would change nothing on the screen).
+    static const char* const keys[] = {"\x1b[B", "\x1b[6~", "\x1b[F", "\x1b[H"};
+    double worst = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const char* key = state.range(0) < 2 ? keys[state.range(0)] : keys[2 + (turn++ & 1)];
+        const double ms = program.keyToOutputMs(key);
+        if (ms < 0) {
+            state.SkipWithError("no screen output after the key");
+            return;
+        }
+        worst = ms > worst ? ms : worst;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["worstMs"] = worst;
+}
+BENCHMARK(BM_AccountsScreenKey)->DenseRange(0, 2)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvl
