@@ -167,8 +167,7 @@ void leaveThisAccount(AccountListState& s) {
 
 // Alt with a typed designation: the record becomes current, a subaccount with its account in
 // "этот счет" mode.
-void goToDesignation(AccountListState& s, StrView typed) {
-    Account* found = findAccount(typed);
+void goToRecord(AccountListState& s, Account* found) {
     if (found == nullptr) return beep();
     if (isSubaccount(*found)) {
         s.thisAccount = found->parent;
@@ -205,8 +204,7 @@ void searchForPattern(AccountListState& s) {
         if (passed && !isPlanRoot(r) && pos(searchPattern, r.designation.view() + cp866(" ") + displayName(r)) > 0)
             found = &r;
     });
-    if (found == nullptr) return beep();
-    goToDesignation(s, found->designation);
+    goToRecord(s, found);
 }
 
 // F4: the subaccount list of the current account (on its first subaccount) or of the current
@@ -330,7 +328,7 @@ bool nestedMenu() {
 bool listKey(AccountListState& s, KeyCode ownHotkey) {
     const bool turnovers = s.mode == ListMode::turnovers;
     if (!uiInput.altSequence.empty() && !uiInput.altAtKey) {
-        goToDesignation(s, uiInput.altSequence);
+        goToRecord(s, findAccount(uiInput.altSequence));
         return true;
     }
     KeyCode k = uiInput.lastKey;

@@ -82,6 +82,11 @@ class AccountsScreenTest : public test::ToolkitTest {
         ToolkitTest::TearDown();
     }
 
+    // A packed field read into a value: a reference to it would be misaligned.
+    template <typename T>
+    static T copied(T value) {
+        return value;
+    }
     static Account& add(Account& parent, const char* designation, const char* name, double opening = 0) {
         Account* r = addChild(parent, fromUtf8(designation), fromUtf8(name));
         EXPECT_NE(r, nullptr);
@@ -219,10 +224,10 @@ TEST_F(AccountsScreenTest, EditingASubaccountRenamesItSetsItsBalanceAndKeepsTheS
     runAccounts();
     Account& renamed = at("0105");
     EXPECT_EQ(findAccount(fromUtf8("0101")), nullptr);
-    EXPECT_EQ(renamed.openingBalance, 2000);
-    EXPECT_EQ(renamed.parameters[accountList.firstSlot - 1].openingValue, 3);
-    EXPECT_EQ(at("01").openingBalance, 2250);
-    EXPECT_EQ(chart.planRoot->openingBalance, 1000);
+    EXPECT_EQ(copied(renamed.openingBalance), 2000);
+    EXPECT_EQ(copied(renamed.parameters[accountList.firstSlot - 1].openingValue), 3);
+    EXPECT_EQ(copied(at("01").openingBalance), 2250);
+    EXPECT_EQ(copied(chart.planRoot->openingBalance), 1000);
     EXPECT_TRUE(chart.changesPending);
     const auto& s = shot();
     EXPECT_EQ(cut(s[2], 3, 3), "<*>");
@@ -304,7 +309,7 @@ TEST_F(AccountsScreenTest, NewRecordsUnderTheRootAndUnderASubaccount) {
     console.key(VirtualKey::esc);
     runAccounts();
     Account& steel = at("6002");
-    EXPECT_EQ(steel.parent, &at("60"));
+    EXPECT_EQ(copied(steel.parent), &at("60"));
     EXPECT_EQ(toUtf8(steel.name), "ООО Сталь           ");
     EXPECT_EQ(countChildren(at("60")), 2);
     EXPECT_EQ(chart.currentAccount, &steel);
@@ -327,15 +332,15 @@ TEST_F(AccountsScreenTest, TheFirstSubaccountOfALeafAccountTakesItsOpeningBalanc
     console.key(VirtualKey::esc);
     runAccounts();
     Account& sub = at("5101");
-    EXPECT_EQ(sub.openingBalance, 75);
-    EXPECT_EQ(at("51").openingBalance, 75);
-    EXPECT_EQ(chart.planRoot->openingBalance, 0);
+    EXPECT_EQ(copied(sub.openingBalance), 75);
+    EXPECT_EQ(copied(at("51").openingBalance), 75);
+    EXPECT_EQ(copied(chart.planRoot->openingBalance), 0);
     EXPECT_EQ(capture.messages, (std::vector<std::string>{toUtf8(balanceMovedText)}));
     // The sums survive a save and a reload.
     ASSERT_TRUE(saveAccounts(true));
     resetChart();
     readAccountsFile();
-    EXPECT_EQ(at("51").openingBalance, 75);
+    EXPECT_EQ(copied(at("51").openingBalance), 75);
 }
 
 TEST_F(AccountsScreenTest, InThisAccountModeTheRootLineMakesNoAccount) {
@@ -361,8 +366,8 @@ TEST_F(AccountsScreenTest, DeletionAsksRefusesAnAccountWithSubaccountsAndKeepsTh
     console.text("y");
     runAccounts();
     EXPECT_EQ(findAccount(fromUtf8("0101")), nullptr);
-    EXPECT_EQ(at("01").openingBalance, 250);
-    EXPECT_EQ(chart.planRoot->openingBalance, -1000);
+    EXPECT_EQ(copied(at("01").openingBalance), 250);
+    EXPECT_EQ(copied(chart.planRoot->openingBalance), -1000);
     EXPECT_EQ(chart.currentAccount, &at("0102")) << "the next sibling of the first one";
     EXPECT_TRUE(chart.changesPending);
 }
@@ -504,8 +509,8 @@ TEST_F(AccountsScreenTest, F3InABalanceFieldTakesTheCalculatorsValue) {
     console.key(VirtualKey::enter);
     console.key(VirtualKey::esc);
     runAccounts();
-    EXPECT_EQ(at("51").openingBalance, 80);
-    EXPECT_EQ(chart.planRoot->openingBalance, 5);
+    EXPECT_EQ(copied(at("51").openingBalance), 80);
+    EXPECT_EQ(copied(chart.planRoot->openingBalance), 5);
 }
 
 TEST_F(AccountsScreenTest, AClickOnAStatusWordActsAsItsKey) {
@@ -543,7 +548,11 @@ class TurnoversScreenTest : public AccountsScreenTest {
     }
     static void post(const char* designation, int month, double amount, bool debit) {
         for (Account* r = &at(designation);; r = r->parent) {
-            (debit ? r->monthDebit : r->monthCredit)[month - 1] += amount;
+            if (debit) {
+                r->monthDebit[month - 1] += amount;
+            } else {
+                r->monthCredit[month - 1] += amount;
+            }
             if (isPlanRoot(*r)) break;
         }
     }
