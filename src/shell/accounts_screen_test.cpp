@@ -686,7 +686,7 @@ class SubaccountListTest : public AccountsScreenTest {
     void SetUp() override {
         AccountsScreenTest::SetUp();
         Account& clients = add(*chart.planRoot, "62", "Клиенты@Долг        ");
-        setAccountName(clients, fromUtf8("Клиенты@Долг        N1(\"#\",12)"));
+        setAccountName(clients, fromUtf8("Клиенты@Долг        [OD #,1,12]"));
         add(clients, "6201", "Иванов, Москва");
         add(clients, "6202", "Петров, Москва");
         add(clients, "6203", "Иванова, Тула");
@@ -710,7 +710,7 @@ TEST_F(SubaccountListTest, TheCaptionTheColumnAndTheCounts) {
     const ComputedColumn c = computedColumnOf(at("62"));
     EXPECT_TRUE(c.present);
     EXPECT_EQ(toUtf8(c.caption), "Долг");
-    EXPECT_EQ(toUtf8(c.expression), "N1(\"#\",12)");
+    EXPECT_EQ(toUtf8(c.expression), "[OD #,1,12]");
     EXPECT_FALSE(computedColumnOf(at("60")).present);
 
     snap();
@@ -775,6 +775,36 @@ TEST_F(SubaccountListTest, EditingAndNewSubaccountsObeyTheProtection) {
     EXPECT_EQ(choose(), nullptr);
     EXPECT_EQ(recordCount(), before);
     EXPECT_FALSE(chart.changesPending);
+}
+
+TEST_F(SubaccountListTest, TheColumnOnlyReadsAndNamesItsSubaccount) {
+    struct Case {
+        const char* expression;
+        const char* text;   // as evaluated, or the error
+        bool ok;
+    } const cases[] = {
+        {"[OD #,1,12]", "[OD 6201,1,12]", true},
+        {"[EA #]+'#'", "[EA 6201]+'#'", true},
+        {"[ru 1,2,3]", " Функция RU не pазpешена в колонке", false},
+        {"2+[ IA 62]", " Функция IA не pазpешена в колонке", false},
+        {"[SET 62,1,2]", " Функция SET не pазpешена в колонке", false},
+        {"[PLUS 62,1,2]", " Функция PLUS не pазpешена в колонке", false},
+        {"[SED 1,2]+'[RU'", "[SED 1,2]+'[RU'", true},
+    };
+    for (const Case& c : cases) {
+        Str text, error;
+        const bool ok = columnExpression(fromUtf8(c.expression), fromUtf8("6201"), &text, &error);
+        EXPECT_EQ(ok, c.ok) << c.expression;
+        EXPECT_EQ(toUtf8(ok ? text : error), c.text) << c.expression;
+    }
+    // Without an evaluator of its own the column runs the expression alone.
+    resetSubaccountList();
+    double value = 0;
+    Str error;
+    ComputedColumn c;
+    c.expression = fromUtf8("2*3+0.5");
+    EXPECT_TRUE(computedValue(c, at("6201"), &value, &error)) << toUtf8(error);
+    EXPECT_EQ(value, 6.5);
 }
 
 TEST_F(SubaccountListTest, TheComputedColumnIsNotEvaluatedFromInsideItself) {

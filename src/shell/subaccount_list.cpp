@@ -44,14 +44,54 @@ ComputedColumn computedColumnOf(const Account& account) {
     return c;
 }
 
+bool columnExpression(StrView expression, StrView designation, Str* text, Str* error) {
+    // The calls that would act rather than read: run a command (RU), ask for a subaccount (IA),
+    // store or add a named value (SET, PLUS).
+    static constexpr const char* acting[] = {"RU", "IA", "SET", "PLUS"};
+    *text = Str();
+    bool quoted = false;
+    for (int i = 1; i <= expression.len; ++i) {
+        const uint8_t c = expression.at(i);
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == '[') {
+            int j = i + 1;
+            while (expression.at(j) == ' ')
+                ++j;
+            for (const char* name : acting) {
+                int n = 0;
+                while (name[n] != 0 && foldChar(expression.at(j + n)) == uint8_t(name[n]))
+                    ++n;
+                // SED and the like only start as SET does.
+                const uint8_t after = foldChar(expression.at(j + n));
+                if (name[n] == 0 && !(n == 3 && after >= 'A' && after <= 'Z')) {
+                    *error = cp866(" Функция ") + Str::fromBytes(name) + cp866(" не pазpешена в колонке");
+                    return false;
+                }
+            }
+        }
+        if (!quoted && c == '#') {
+            text->append(designation);
+        } else {
+            text->push(c);
+        }
+        if (text->length() == 255) {
+            *error = cp866(" Слишком длинное выpажение");
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 constexpr auto listStatus = cp866(
     " \\F\\1-помощь \\F\\2-запись \\F\\4,\\T\\a\\b-pед. \\E\\n\\t\\e\\r-выбоp \\F\\6-пустые \\F\\7-новый "
     "\\F\\9-фильтp");
 
-bool evaluateAlone(StrView expression, const Account&, int, double* value, Str* error) {
-    const Evaluated e = evaluateExpression(expression);
+bool evaluateAlone(StrView expression, const Account& sub, int, double* value, Str* error) {
+    Str text;
+    if (!columnExpression(expression, sub.designation, &text, error)) return false;
+    const Evaluated e = evaluateExpression(text);
     if (!e.ok) {
         *error = e.errorText;
         return false;

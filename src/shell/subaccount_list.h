@@ -34,10 +34,16 @@ ComputedColumn computedColumnOf(const Account& account);
 
 struct SubaccountListHooks {
     // The value of the computed column's expression for subaccount sub in month, run read-only;
-    // false with the error text. Until it is filled, the expression is evaluated alone.
+    // false with the error text. Until it is filled, the expression is evaluated alone with "#"
+    // replaced by the subaccount's designation (columnExpression).
     bool (*evaluateColumn)(StrView expression, const Account& sub, int month, double* value, Str* error) = nullptr;
 };
 extern SubaccountListHooks subaccountListHooks;
+
+// The expression as the column evaluates it for the subaccount of designation: each "#" outside
+// quotes becomes the designation. False with the error text when it calls a function that acts
+// instead of reading (RU, IA, SET, PLUS): the column only shows values.
+bool columnExpression(StrView expression, StrView designation, Str* text, Str* error);
 
 // The computed value of sub (display-only run, guarded against re-entry).
 bool computedValue(const ComputedColumn& column, const Account& sub, double* value, Str* error);
