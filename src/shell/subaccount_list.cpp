@@ -369,7 +369,8 @@ void newSubaccount(SubaccountView& v) {
     rebuildView(v);
     placeCursorOn(v, record);
     drawView(v);
-    const bool handBack = (editSubaccount(v, *record), uiInput.redeliverKey);
+    editSubaccount(v, *record);
+    const bool handBack = uiInput.redeliverKey;
     if (record->designation.empty()) {
         deleteAccount(*record, true);
         rebuildView(v);
