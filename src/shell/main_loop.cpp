@@ -18,6 +18,7 @@
 #include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
+#include "shell/accounts_screen.h"
 #include "shell/books_opening.h"
 #include "shell/forms_list.h"
 #include "shell/forms_screen.h"
@@ -575,6 +576,7 @@ void startProgram() {
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
     if (!screenEntries[int(ScreenId::forms)]) installFormsScreen();
+    if (!screenEntries[int(ScreenId::accounts)]) installAccountsScreens();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();

@@ -44,7 +44,7 @@ SampleSources embeddedSampleSources() {
 
 namespace {
 
-constexpr int siteSaveLabel = 52;
+constexpr int siteSaveLabel = 52, siteSaveForm = 53;
 
 // Where a name stands among the files that make a directory hold books, compared ignoring case
 // as the program opens them: 0 ACNT.KCH, 1 CAS.RUL, 2 KVL.OPT, 3 a month file; -1 for any other.
@@ -196,11 +196,44 @@ bool writeCompanyLabel(StrView label) {
 
 namespace {
 
+// demo/NAME.rpt.txt: the sample's forms, written as NAME.RPT in code page 866 with CR LF.
+bool isDemoForm(std::string_view name) {
+    constexpr std::string_view suffix = ".rpt.txt";
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+bool writeDemoForms(const std::string& dir, std::string* error) {
+    for (const DemoFile* f = demoFiles; f->name != nullptr; ++f) {
+        std::string name = f->name;
+        if (!isDemoForm(name)) continue;
+        name.resize(name.size() - 4);
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        const Str fileName = Str::fromBytes(name);
+        FileVar out;
+        openReplacement(out, fileName, 1, siteSaveForm, "w");
+        if (ioResult() != 0) return notWritten(error, fileName, dir);
+        std::string_view text = f->text;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            writeText(out, fromUtf8(line) + cp866("\n"));
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        }
+        const bool written = commitReplacement(out);
+        ioResult();
+        if (!written) return notWritten(error, fileName, dir);
+    }
+    return true;
+}
+
 bool writeBooks(const SampleBooks& books, const std::string& dir, std::string* error) {
     if (!saveAccounts(true)) return notWritten(error, accountsFileName, dir);
     if (!saveRules()) return notWritten(error, cp866("CAS.RUL"), dir);
     if (!writeMonths(books, dir, error)) return false;
     if (!writeCompanyLabel(books.label)) return notWritten(error, cp866("KVL.LBL"), dir);
+    if (!writeDemoForms(dir, error)) return false;
     // The sample's defaults, except that amounts are shown to the kopeck as an accountant checks them.
     options.showKopecks = true;
     if (!saveOptions()) return notWritten(error, cp866("KVL.OPT"), dir);
@@ -258,7 +291,16 @@ bool putInPlace(const std::string& staging, const std::string& target, const std
         return false;
     }
     for (const std::string& name : names) {
-        if (::rename((staging + "/" + name).c_str(), (target + "/" + name).c_str()) != 0) {
+        // A form of the user's own under a sample form's name stays; the sample's copy goes.
+        const std::string from = staging + "/" + name, to = target + "/" + name;
+        const bool form = name.size() > 4 && name.compare(name.size() - 4, 4, ".RPT") == 0;
+        const int moved = form ? ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
+                               : ::rename(from.c_str(), to.c_str());
+        if (moved != 0 && form && errno == EEXIST) {
+            ::unlink(from.c_str());
+            continue;
+        }
+        if (moved != 0) {
             *error = "cannot put " + name + " into " + dir + ": " + std::strerror(errno);
             return false;
         }

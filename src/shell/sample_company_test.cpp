@@ -18,6 +18,7 @@
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
 #include "session/rebuild_marks.h"
+#include "forms/form_files.h"
 #include "journal/loaded_month.h"
 #include "journal/month_file.h"
 #include "rules/rules_file.h"
@@ -405,6 +406,30 @@ TEST_F(SampleCompany, FaultInTheSourcesNamesItsLineAndWritesNothing) {
         EXPECT_FALSE(present("out")) << c.to;
         EXPECT_EQ(recordCount(), 1) << "the chart of the session changed";
     }
+}
+
+// The sample's own forms: the balance sheet, the turnover sheet and the invoice, in code page 866
+// with CR LF, each compiling as the forms screen compiles it; a form of the user's own under
+// one of their names is kept.
+TEST_F(SampleCompany, WritesItsFormsThatCompile) {
+    writeAndEnter("books");
+    const std::string first = get("BALANCE.RPT").substr(0, 20);
+    EXPECT_EQ(first, std::string(StrView(cp866("* Баланс за период")).text()) + "\r\n");
+    // The compiler looks the forms' account codes up in the chart.
+    ASSERT_EQ(readAccountsFile(), ChartLoad::loaded);
+    for (const char* name : {"BALANCE", "OBOROT", "INVOICE"}) {
+        Form form;
+        EXPECT_TRUE(compileForm(Str::fromBytes(name), true, &form)) << name << ": " << toUtf8(formError.errorText)
+                                                                     << " at line " << formError.errorLine;
+    }
+}
+
+TEST_F(SampleCompany, KeepsAFormOfTheUsersOwn) {
+    ASSERT_TRUE(std::filesystem::create_directory("books"));
+    put("books/BALANCE.RPT", "* mine\r\n");
+    writeAndEnter("books");
+    EXPECT_EQ(get("BALANCE.RPT"), "* mine\r\n");
+    EXPECT_TRUE(present("INVOICE.RPT"));
 }
 
 }  // namespace
