@@ -6,6 +6,7 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
+#include "rules/posting_generation.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -13,6 +14,7 @@
 #include "session/run_error.h"
 #include "shell/account_editing.h"
 #include "shell/account_list.h"
+#include "shell/builtin_functions.h"
 #include "shell/main_loop.h"
 #include "shell/state_file.h"
 #include "shell/subaccount_list.h"
@@ -517,6 +519,11 @@ void installAccountsScreens() {
     screenEntries[int(ScreenId::accounts)] = accountsScreen;
     screenEntries[int(ScreenId::turnovers)] = turnoversScreen;
     screenEntries[int(ScreenId::balance)] = balanceReport;
+    // Entry asks for the subaccounts of @-postings, and IA of a form for one, through the list.
+    generationHooks.chooseSubaccount = chooseSubaccount;
+    builtinHooks.chooseSubaccount = [](const Account& account) -> const Account* {
+        return chooseSubaccount(const_cast<Account&>(account), 3, 6, nullptr);
+    };
 }
 
 }  // namespace kvl
