@@ -80,10 +80,16 @@ uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePositio
             break;
     }
     if (ownsText(c) && ins.ref.aux != emptyText) ++ownedTexts_;
-    code_.push_back(ins);
+    return push(ins, at);
+}
+
+uint32_t Program::push(const Instruction& ins, SourcePosition at) {
+    if (code_.empty()) code_.emplace_back();  // the end mark
+    code_.back() = ins;
+    code_.emplace_back();
     positions_.push_back(at);
     cycles_.push_back(0);
-    return uint32_t(code_.size() - 1);
+    return size() - 1;
 }
 
 const Account* Program::accountRecord(uint32_t operand) const {
@@ -100,10 +106,7 @@ uint32_t Program::appendNumber(double x, SourcePosition at) {
     Instruction ins;
     ins.opcode = opPushNumber;
     ins.number = x;
-    code_.push_back(ins);
-    positions_.push_back(at);
-    cycles_.push_back(0);
-    return uint32_t(code_.size() - 1);
+    return push(ins, at);
 }
 
 StrView Program::text(const Instruction& ins) const {
@@ -126,7 +129,7 @@ void Program::link() {
 }
 
 std::size_t Program::memoryBytes() const {
-    return code_.size() * (sizeof(Instruction) + sizeof(SourcePosition) + sizeof(uint64_t)) +
+    return size() * (sizeof(Instruction) + sizeof(SourcePosition) + sizeof(uint64_t)) +
            accounts_.size() * sizeof(AccountOperand) + std::size_t(ownedTexts_) * sizeof(Str);
 }
 

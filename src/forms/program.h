@@ -5,7 +5,8 @@
 // print them), every instruction's line, column (the low byte of the compiler's position) and
 // source file, the operands each code carries, the label names with their matching rule, and
 // the texts the instructions own. What is free, and chosen for the interpreter's speed: the
-// list is an array (the next instruction is the following element); an instruction is 16
+// list is an array (the next instruction is the following element, the last followed by an
+// end mark); an instruction is 16
 // bytes; variable slots and array indexes are resolved when the instruction is added; texts
 // and labels are handles into the text store; jump targets are resolved once, by link(), to
 // the first label that matches, exactly the label the search from the head of the list would
@@ -69,7 +70,7 @@ struct Instruction {
             uint32_t aux;
         } ref;
     };
-    Instruction() : ref{0, 0} {}
+    constexpr Instruction() : ref{0, 0} {}
 };
 static_assert(sizeof(Instruction) == 16);
 
@@ -117,9 +118,11 @@ class Program {
     // Resolves every jump, call and test-and-jump to the first label whose name matches.
     void link();
 
-    uint32_t size() const { return uint32_t(code_.size()); }
-    bool empty() const { return code_.empty(); }
-    const Instruction* code() const { return code_.data(); }
+    uint32_t size() const { return code_.empty() ? 0 : uint32_t(code_.size() - 1); }
+    bool empty() const { return size() == 0; }
+    // The instructions, followed by an end mark (code 0) at code()[size()] where the
+    // interpreter's loop stops.
+    const Instruction* code() const { return code_.empty() ? &endMark : code_.data(); }
     const Instruction& operator[](uint32_t i) const { return code_[i]; }
     SourcePosition position(uint32_t i) const { return positions_[i]; }
 
@@ -143,8 +146,11 @@ class Program {
 
   private:
     void swap(Program& other) noexcept;
+    uint32_t push(const Instruction& ins, SourcePosition at);
 
-    std::vector<Instruction> code_;
+    static constexpr Instruction endMark{};
+
+    std::vector<Instruction> code_;  // the instructions and the end mark; empty when none
     std::vector<SourcePosition> positions_;
     mutable std::vector<uint64_t> cycles_;
     mutable std::vector<AccountOperand> accounts_;  // records looked up again as the chart changes
