@@ -338,6 +338,60 @@ bool procArray(Run& run, const Instruction& ins) {
     return StackValue{x, emptyText, valueKind, {' ', ' '}};
 }
 
+// The operators on two plain numbers; false where the case is not the common one (a divisor
+// too small, a remainder's operand out of range, not whole, or a zero divisor), which the
+// operator's own handler then deals with.
+template <uint8_t op>
+[[gnu::always_inline]] inline bool numericResult(double a, double b, double& r) {
+    if constexpr (op == opAdd) {
+        r = a + b;
+    } else if constexpr (op == opSubtract) {
+        r = a - b;
+    } else if constexpr (op == opMultiply) {
+        r = a * b;
+    } else if constexpr (op == opDivide) {
+        if (!(std::fabs(b) >= 1e-12)) return false;
+        r = a / b;
+    } else if constexpr (op == opRemainder) {
+        if (!inIntRange(a) || !inIntRange(b)) return false;
+        const auto x = int32_t(a), y = int32_t(b);
+        if (double(x) != a || double(y) != b || y == 0) return false;
+        r = double(x % y);
+    } else if constexpr (op == opLess) {
+        r = a < b ? 1 : 0;
+    } else if constexpr (op == opGreater) {
+        r = a > b ? 1 : 0;
+    } else if constexpr (op == opEqual) {
+        r = std::fabs(a - b) < 1e-5 ? 1 : 0;
+    } else if constexpr (op == opAnd) {
+        r = isTrue(a) && isTrue(b) ? 1 : 0;
+    } else {
+        static_assert(op == opOr);
+        r = isTrue(a) || isTrue(b) ? 1 : 0;
+    }
+    return true;
+}
+
+// A variable instruction on the dollar variable (or on a name that has no slot): the handlers of
+// the common case see only variables of the tables.
+bool outsideVariable(Run& run, const Instruction& ins) {
+    ValueStack& s = run.c.values;
+    VariableSlot& v = run.c.variable(ins.operand);
+    switch (ins.opcode) {
+        case opPushVariable:
+            if (!v.assigned && ins.operand != dollarSlot) return run.fail(unassignedText);
+            return run.fail(s.pushVariable(v, ins.operand));
+        case opSetVariable:
+            return run.fail(s.popInto(v));
+        case opCompareGoto:
+            return compareGoto(run, ins);
+        case opIncrementGoto:
+            return incrementGoto(run, ins);
+        default:
+            return run.fail(compilerFaultText);
+    }
+}
+
 bool callRoutine(Run& run, const Instruction& ins) {
     if (ins.ref.target == noTarget) return run.fail2(labelNotFoundText, run.program.label(ins));
     return run.fail(enterCall(run.c, run.pc, ins.small)) && jumpTo(run, ins);
@@ -383,8 +437,14 @@ bool execute(Run& run) {
     StackValue* const full = bottom + ValueStack::capacity;
     StackValue* sp = s.topEntry();
     VariableSlot* const vars = c.variables->slots;
-    VariableSlot* const dollar = c.dollar;
     const Instruction* ip = code + run.pc;
+    // What levels 0 and 1 dispatch on, with the pairs; dp stands beside ip.
+    const uint8_t* const dispatch = program.dispatchCodes();
+    const uint8_t* dp = dispatch + run.pc;
+    // The jumps are counted here and written back around anything called; Esc is looked for
+    // when the count reaches escDue.
+    uint64_t jumps = interpreter.jumpCount;
+    uint64_t escDue = (jumps / escCheckJumps + 1) * escCheckJumps;
     // level 1: the straight run in progress begins at segStart (none: UINT32_MAX); only a jump
     // touches memory.
     [[maybe_unused]] std::optional<SegmentCounter> segments;
@@ -398,13 +458,15 @@ bool execute(Run& run) {
         segd = segments->differences();
     }
     // clang-format off
+    // Codes 1..23 are the pairs and the variables outside the tables (FusedCode); an instruction with such an opcode is dispatched as 255.
+    static_assert(fusedCodeEnd == 24);
     static void* const table[256] = {
-        &&L_end, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_end, &&L_fusedNumberCompareGoto, &&L_fusedVariableVariable, &&L_fusedVariableAdd,
+        &&L_fusedVariableSubtract, &&L_fusedVariableMultiply, &&L_fusedVariableDivide, &&L_fusedVariableRemainder,
+        &&L_fusedVariableLess, &&L_fusedVariableGreater, &&L_fusedVariableEqual, &&L_fusedNumberAdd,
+        &&L_fusedNumberSubtract, &&L_fusedNumberMultiply, &&L_fusedNumberDivide, &&L_fusedNumberRemainder,
+        &&L_fusedNumberLess, &&L_fusedNumberGreater, &&L_fusedNumberEqual, &&L_fusedAddSet,
+        &&L_fusedSubtractSet, &&L_fusedMultiplySet, &&L_fusedDivideSet, &&L_outsideVariable,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_opExecuteOn, &&L_opExecuteIf, &&L_opLoop,
@@ -465,17 +527,25 @@ bool execute(Run& run) {
         &&L_default, &&L_default, &&L_default, &&L_default};
     // clang-format on
 
-#define KVL_VAR(slot) ((slot) < variableSlotCount ? vars[slot] : *dollar)
-#define KVL_SYNC()                      \
-    do {                                \
-        run.pc = uint32_t(ip - code);   \
-        s.setTop(sp);                   \
+#define KVL_VAR(slot) (vars[slot])  // a slot of the tables: see dispatchOutsideTable
+#define KVL_SYNC()                        \
+    do {                                  \
+        run.pc = uint32_t(ip - code);     \
+        s.setTop(sp);                     \
+        interpreter.jumpCount = jumps;    \
+    } while (0)
+#define KVL_GO(index)                     \
+    do {                                  \
+        const uint32_t to_ = (index);     \
+        ip = code + to_;                  \
+        dp = dispatch + to_;              \
     } while (0)
 #define KVL_NEXT()                                 \
     do {                                           \
         ++ip;                                      \
+        ++dp;                                      \
         if constexpr (timed) goto timedStep;       \
-        else goto* table[ip->opcode];              \
+        else goto* table[*dp];                     \
     } while (0)
 #define KVL_FAIL(text)    \
     do {                  \
@@ -491,8 +561,10 @@ bool execute(Run& run) {
             sp = s.topEntry();         \
             goto failed;               \
         }                              \
-        ip = code + run.pc;            \
+        KVL_GO(run.pc);                \
         sp = s.topEntry();             \
+        jumps = interpreter.jumpCount; \
+        escDue = (jumps / escCheckJumps + 1) * escCheckJumps; \
     } while (0)
 #define KVL_SEGMENT_END(last)          \
     do {                               \
@@ -524,11 +596,10 @@ bool execute(Run& run) {
 // A jump taken: inline unless its label is missing or Esc is due to be looked for.
 #define KVL_TAKE_JUMP()                                                                  \
     do {                                                                                 \
-        if (ip->ref.target != noTarget && (interpreter.jumpCount + 1) % escCheckJumps != 0) \
-            [[likely]] {                                                                 \
-            ++interpreter.jumpCount;                                                     \
+        if (ip->ref.target != noTarget && jumps + 1 != escDue) [[likely]] {              \
+            ++jumps;                                                                     \
             const Instruction* const jumpFrom_ = ip;                                     \
-            ip = code + ip->ref.target;                                                  \
+            KVL_GO(ip->ref.target);                                                      \
             KVL_JUMPED(jumpFrom_);                                                       \
             KVL_NEXT();                                                                  \
         }                                                                                \
@@ -546,23 +617,67 @@ bool execute(Run& run) {
             }                                                                                   \
         }                                                                                       \
     } while (0)
-// Two numbers without texts, the condition on them holding: the result in place of the lower.
-#define KVL_NUMBERS(condition, result)                                           \
-    do {                                                                         \
-        if (sp - bottom >= 2 && plainNumber(sp[0]) && plainNumber(sp[-1])) {     \
-            const double a = sp[-1].number, b = sp[0].number;                    \
-            if (condition) {                                                     \
-                sp[-1] = numberValue(result);                                    \
-                --sp;                                                            \
-                KVL_NEXT();                                                      \
-            }                                                                    \
-        }                                                                        \
-        goto binarySlow;                                                         \
+// Two numbers without texts: the result in place of the lower.
+#define KVL_NUMBERS(op)                                                                   \
+    do {                                                                                  \
+        double r_;                                                                        \
+        if (sp - bottom >= 2 && plainNumber(sp[0]) && plainNumber(sp[-1]) &&              \
+            numericResult<op>(sp[-1].number, sp[0].number, r_)) {                         \
+            sp[-1] = numberValue(r_);                                                     \
+            --sp;                                                                         \
+            KVL_NEXT();                                                                   \
+        }                                                                                 \
+        goto binarySlow;                                                                  \
+    } while (0)
+// The pairs (FusedCode): done at once when the common case holds, else the first instruction
+// goes its own way. Push var, then an operator with the top below it.
+#define KVL_FUSED_VARIABLE(op)                                                                 \
+    do {                                                                                       \
+        const VariableSlot& v_ = KVL_VAR(ip->operand);                                         \
+        double r_;                                                                             \
+        if (sp != bottom && sp != full && v_.assigned && v_.text == emptyText && \
+            !isStringMarker(v_.value) && plainNumber(*sp) && numericResult<op>(sp->number, v_.value, r_)) { \
+            *sp = numberValue(r_);                                                             \
+            ++ip;                                                                              \
+            ++dp;                                                                              \
+            KVL_NEXT();                                                                        \
+        }                                                                                      \
+        goto* table[ip->opcode];                                                               \
+    } while (0)
+// Push number (never one in the marker band), then an operator.
+#define KVL_FUSED_NUMBER(op)                                                                   \
+    do {                                                                                       \
+        double r_;                                                                             \
+        if (sp != bottom && sp != full && plainNumber(*sp) &&                                  \
+            numericResult<op>(sp->number, ip->number, r_)) {                                   \
+            *sp = numberValue(r_);                                                             \
+            ++ip;                                                                              \
+            ++dp;                                                                              \
+            KVL_NEXT();                                                                        \
+        }                                                                                      \
+        goto* table[ip->opcode];                                                               \
+    } while (0)
+// An operator, then set var.
+#define KVL_FUSED_SET(op)                                                                      \
+    do {                                                                                       \
+        double r_;                                                                             \
+        if (sp - bottom >= 2 && plainNumber(sp[0]) && plainNumber(sp[-1]) &&                   \
+            numericResult<op>(sp[-1].number, sp[0].number, r_)) {                              \
+            sp -= 2;                                                                           \
+            VariableSlot& v_ = KVL_VAR(ip[1].operand);                                         \
+            const TextId old_ = v_.text;                                                       \
+            v_ = VariableSlot{r_, emptyText, 1};                                               \
+            if (old_ != emptyText) formTexts.release(old_);                                    \
+            ++ip;                                                                              \
+            ++dp;                                                                              \
+            KVL_NEXT();                                                                        \
+        }                                                                                      \
+        goto* table[ip->opcode];                                                               \
     } while (0)
     // clang-format on
 
     if (timed) goto timedStep;  // a plain if: the label is used at every level
-    goto* table[ip->opcode];
+    goto* table[*dp];
 
 timedStep:
     KVL_TIME_END();
@@ -570,11 +685,12 @@ timedStep:
     at = uint32_t(ip - code);
     ++profileCounters.count[profileEntryOf(ip->opcode, ip->small)];
     started = timeStamp();
-    goto* table[ip->opcode];
+    goto* table[ownDispatchCode(*ip)];
 
 finished:
     KVL_TIME_END();
     s.setTop(sp);
+    interpreter.jumpCount = jumps;
     if constexpr (segmented) {
         if (program.size() > 0) KVL_SEGMENT_END(program.size() - 1);
         segments->fold(program);
@@ -585,11 +701,83 @@ finished:
 failed:
     KVL_TIME_END();
     s.setTop(sp);
+    interpreter.jumpCount = jumps;
     if constexpr (segmented) {
         KVL_SEGMENT_END(uint32_t(ip - code));
         segments->fold(program);
     }
     return false;
+
+L_fusedNumberCompareGoto : {
+    const Instruction& test = ip[1];
+    const VariableSlot& v = KVL_VAR(test.operand);
+    if (sp != full && v.assigned && !isStringMarker(v.value)) {
+        const double limit = ip->number;
+        ++ip;
+        ++dp;
+        if (test.small == 1 ? v.value > limit : v.value < limit) KVL_TAKE_JUMP();
+        KVL_NEXT();
+    }
+    goto* table[ip->opcode];
+}
+L_fusedVariableVariable : {
+    const VariableSlot& x = KVL_VAR(ip[0].operand);
+    const VariableSlot& y = KVL_VAR(ip[1].operand);
+    if (full - sp >= 2 && x.assigned && y.assigned && x.text == emptyText &&
+        y.text == emptyText) {
+        sp[1] = StackValue{x.value, emptyText, valueKind, {ip[0].name1, ip[0].name2}};
+        sp[2] = StackValue{y.value, emptyText, valueKind, {ip[1].name1, ip[1].name2}};
+        sp += 2;
+        ++ip;
+        ++dp;
+        KVL_NEXT();
+    }
+    goto* table[ip->opcode];
+}
+L_fusedVariableAdd:
+    KVL_FUSED_VARIABLE(opAdd);
+L_fusedVariableSubtract:
+    KVL_FUSED_VARIABLE(opSubtract);
+L_fusedVariableMultiply:
+    KVL_FUSED_VARIABLE(opMultiply);
+L_fusedVariableDivide:
+    KVL_FUSED_VARIABLE(opDivide);
+L_fusedVariableRemainder:
+    KVL_FUSED_VARIABLE(opRemainder);
+L_fusedVariableLess:
+    KVL_FUSED_VARIABLE(opLess);
+L_fusedVariableGreater:
+    KVL_FUSED_VARIABLE(opGreater);
+L_fusedVariableEqual:
+    KVL_FUSED_VARIABLE(opEqual);
+L_fusedNumberAdd:
+    KVL_FUSED_NUMBER(opAdd);
+L_fusedNumberSubtract:
+    KVL_FUSED_NUMBER(opSubtract);
+L_fusedNumberMultiply:
+    KVL_FUSED_NUMBER(opMultiply);
+L_fusedNumberDivide:
+    KVL_FUSED_NUMBER(opDivide);
+L_fusedNumberRemainder:
+    KVL_FUSED_NUMBER(opRemainder);
+L_fusedNumberLess:
+    KVL_FUSED_NUMBER(opLess);
+L_fusedNumberGreater:
+    KVL_FUSED_NUMBER(opGreater);
+L_fusedNumberEqual:
+    KVL_FUSED_NUMBER(opEqual);
+L_fusedAddSet:
+    KVL_FUSED_SET(opAdd);
+L_fusedSubtractSet:
+    KVL_FUSED_SET(opSubtract);
+L_fusedMultiplySet:
+    KVL_FUSED_SET(opMultiply);
+L_fusedDivideSet:
+    KVL_FUSED_SET(opDivide);
+
+L_outsideVariable:
+    KVL_CALL_JUMP(outsideVariable(run, *ip));
+    KVL_NEXT();
 
 L_end:
     if (ip != end) goto L_default;  // a code 0 inside the list is a code like any unknown one
@@ -603,7 +791,7 @@ L_opPushNumber:
 L_opPushVariable : {
     const uint32_t slot = ip->operand;
     const VariableSlot& v = KVL_VAR(slot);
-    if (!v.assigned && slot != dollarSlot) [[unlikely]]
+    if (!v.assigned) [[unlikely]]
         KVL_FAIL(unassignedText);
     if (v.text == emptyText && sp != full) [[likely]] {
         *++sp = StackValue{v.value, emptyText, valueKind, {ip->name1, ip->name2}};
@@ -629,37 +817,25 @@ L_opPushString:
     *++sp = StackValue{stringMarker, ip->ref.aux, valueKind, {' ', ' '}};
     KVL_NEXT();
 L_opAdd:
-    KVL_NUMBERS(true, a + b);
+    KVL_NUMBERS(opAdd);
 L_opSubtract:
-    KVL_NUMBERS(true, a - b);
+    KVL_NUMBERS(opSubtract);
 L_opMultiply:
-    KVL_NUMBERS(true, a * b);
+    KVL_NUMBERS(opMultiply);
 L_opDivide:
-    KVL_NUMBERS(std::fabs(b) >= 1e-12, a / b);
+    KVL_NUMBERS(opDivide);
 L_opLess:
-    KVL_NUMBERS(true, a < b ? 1.0 : 0.0);
+    KVL_NUMBERS(opLess);
 L_opGreater:
-    KVL_NUMBERS(true, a > b ? 1.0 : 0.0);
+    KVL_NUMBERS(opGreater);
 L_opEqual:
-    KVL_NUMBERS(true, std::fabs(a - b) < 1e-5 ? 1.0 : 0.0);
+    KVL_NUMBERS(opEqual);
 L_opAnd:
-    KVL_NUMBERS(true, isTrue(a) && isTrue(b) ? 1.0 : 0.0);
+    KVL_NUMBERS(opAnd);
 L_opOr:
-    KVL_NUMBERS(true, isTrue(a) || isTrue(b) ? 1.0 : 0.0);
+    KVL_NUMBERS(opOr);
 L_opRemainder:
-    // Whole numbers within the range; halves, texts and faults below.
-    if (sp - bottom >= 2 && plainNumber(sp[0]) && plainNumber(sp[-1])) {
-        const double a = sp[-1].number, b = sp[0].number;
-        if (inIntRange(a) && inIntRange(b)) {
-            const auto x = int32_t(a), y = int32_t(b);
-            if (double(x) == a && double(y) == b && y != 0) {
-                sp[-1] = numberValue(double(x % y));
-                --sp;
-                KVL_NEXT();
-            }
-        }
-    }
-    goto binarySlow;
+    KVL_NUMBERS(opRemainder);
 binarySlow:
     KVL_CALL(binaryOperator(run, ip->opcode));
     KVL_NEXT();
@@ -699,6 +875,7 @@ L_opExecuteIf : {
     do
         ++ip;
     while (ip != end && ip->opcode != opExecuteOn);
+    dp = dispatch + (ip - code);
     if constexpr (segmented) {
         KVL_SEGMENT_END(uint32_t(from - code));
         segStart = uint32_t(ip - code) + 1;
@@ -847,6 +1024,9 @@ L_default : {
     KVL_FAIL(concat(unknownCommandText, ch));
 }
 
+#undef KVL_FUSED_SET
+#undef KVL_FUSED_NUMBER
+#undef KVL_FUSED_VARIABLE
 #undef KVL_NUMBERS
 #undef KVL_TIME_END
 #undef KVL_TAKE_JUMP
@@ -856,6 +1036,7 @@ L_default : {
 #undef KVL_CALL
 #undef KVL_FAIL
 #undef KVL_NEXT
+#undef KVL_GO
 #undef KVL_SYNC
 #undef KVL_VAR
 }
