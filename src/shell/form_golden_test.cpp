@@ -14,14 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "facts/fact_store.h"
-#include "forms/form_arrays.h"
 #include "forms/form_error.h"
-#include "forms/interpreter.h"
-#include "forms/statement_hooks.h"
-#include "forms/variables.h"
+#include "forms/interpreter_fixture.h"
 #include "runtime/code_page.h"
-#include "runtime/number_format.h"
 #include "session/run_error.h"
 #include "shell/form_run.h"
 #include "tests/support/file_test_dir.h"
@@ -64,21 +59,11 @@ class GoldenReport : public FileTest, public testing::WithParamInterface<std::st
   protected:
     void SetUp() override {
         FileTest::SetUp();
-        resetState();
+        resetFormLanguage();
     }
     void TearDown() override {
-        resetState();
+        resetFormLanguage();
         FileTest::TearDown();
-    }
-    static void resetState() {
-        resetFormVariables();
-        resetFormArrays();
-        resetInterpreter();
-        resetFormError();
-        resetStatementHooks();
-        resetRunError();
-        resetNumberFormat();
-        resetFacts();
     }
 };
 
