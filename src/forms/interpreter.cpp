@@ -612,7 +612,6 @@ bool execute(Run& run) {
             if (at != UINT32_MAX) {                                                             \
                 const uint64_t t_ = timeStamp() - started;                                      \
                 program.addCycles(at, t_);                                                      \
-                profileCounters.time[profileEntryOf(code[at].opcode, code[at].small)] += t_;    \
                 at = UINT32_MAX;                                                                \
             }                                                                                   \
         }                                                                                       \
