@@ -436,7 +436,7 @@ bool execute(Run& run) {
     StackValue* const bottom = s.bottomEntry();
     StackValue* const full = bottom + ValueStack::capacity;
     StackValue* sp = s.topEntry();
-    VariableSlot* const vars = c.variables->slots;
+    VariableSlot* vars = c.variables->slots;  // read again after anything called
     const Instruction* ip = code + run.pc;
     // What levels 0 and 1 dispatch on, with the pairs; dp stands beside ip.
     const uint8_t* const dispatch = program.dispatchCodes();
@@ -563,6 +563,7 @@ bool execute(Run& run) {
         }                              \
         KVL_GO(run.pc);                \
         sp = s.topEntry();             \
+        vars = c.variables->slots;     \
         jumps = interpreter.jumpCount; \
         escDue = (jumps / escCheckJumps + 1) * escCheckJumps; \
     } while (0)
