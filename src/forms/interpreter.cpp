@@ -578,11 +578,13 @@ bool execute(Run& run) {
     } while (0)
 // After a jump from the instruction from: the straight run ends there and a new one begins
 // after where ip now stands.
+// While the loop runs a straight run is always open, so it ends at from without a test.
 #define KVL_JUMPED(from)                                      \
     do {                                                      \
         if constexpr (segmented) {                            \
             if (ip != (from)) {                               \
-                KVL_SEGMENT_END(uint32_t((from) - code));     \
+                ++segd[segStart];                             \
+                --segd[(from) - code + 1];                    \
                 segStart = uint32_t(ip - code) + 1;           \
             }                                                 \
         }                                                     \
