@@ -559,6 +559,7 @@ bool execute(Run& run) {
         KVL_SYNC();                    \
         if (!(call)) [[unlikely]] {    \
             sp = s.topEntry();         \
+            jumps = interpreter.jumpCount; \
             goto failed;               \
         }                              \
         KVL_GO(run.pc);                \
