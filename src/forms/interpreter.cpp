@@ -2,6 +2,7 @@
 // statements of output, files, facts and pictures in their own files.
 #include "forms/interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -450,12 +451,16 @@ bool execute(Run& run) {
     [[maybe_unused]] std::optional<SegmentCounter> segments;
     [[maybe_unused]] int64_t* segd = nullptr;
     [[maybe_unused]] uint32_t segStart = run.pc;
+    // level 1: when the window of straight runs not yet added to the profile began, and the time
+    // within it of the statements timed on their own.
+    [[maybe_unused]] uint64_t windowStart = 0, timedApart = 0;
     // level 2: the instruction being timed (none: UINT32_MAX) and when it started.
     [[maybe_unused]] uint32_t at = UINT32_MAX;
     [[maybe_unused]] uint64_t started = 0;
     if constexpr (segmented) {
         segments.emplace(program.size());
         segd = segments->differences();
+        windowStart = timeStamp();
     }
     // clang-format off
     // Codes 1..23 are the pairs and the variables outside the tables (FusedCode); an instruction with such an opcode is dispatched as 255.
@@ -553,6 +558,15 @@ bool execute(Run& run) {
         run.fail(text);   \
         goto failed;      \
     } while (0)
+// After a statement out of line: what it may have changed.
+#define KVL_RELOAD()                                              \
+    do {                                                          \
+        KVL_GO(run.pc);                                           \
+        sp = s.topEntry();                                        \
+        vars = c.variables->slots;                                \
+        jumps = interpreter.jumpCount;                            \
+        escDue = (jumps / escCheckJumps + 1) * escCheckJumps;     \
+    } while (0)
 // A statement out of line; on failure ip stays at the failing instruction.
 #define KVL_CALL(call)                 \
     do {                               \
@@ -562,11 +576,7 @@ bool execute(Run& run) {
             jumps = interpreter.jumpCount; \
             goto failed;               \
         }                              \
-        KVL_GO(run.pc);                \
-        sp = s.topEntry();             \
-        vars = c.variables->slots;     \
-        jumps = interpreter.jumpCount; \
-        escDue = (jumps / escCheckJumps + 1) * escCheckJumps; \
+        KVL_RELOAD();                  \
     } while (0)
 #define KVL_SEGMENT_END(last)          \
     do {                               \
@@ -577,6 +587,15 @@ bool execute(Run& run) {
         }                              \
         segStart = UINT32_MAX;         \
     } while (0)
+// The window so far into the profile: its counts, and the time since it began, less that of the
+// statements timed on their own, shared among them.
+#define KVL_WINDOW_FLUSH(now)                                                             \
+    do {                                                                                  \
+        if (program.size() > 0)                                                           \
+            segments->flush(program, 0, program.size() - 1, (now) - windowStart - timedApart); \
+        windowStart = (now);                                                              \
+        timedApart = 0;                                                                   \
+    } while (0)
 // After a jump from the instruction from: the straight run ends there and a new one begins
 // after where ip now stands.
 // While the loop runs a straight run is always open, so it ends at from without a test.
@@ -584,8 +603,9 @@ bool execute(Run& run) {
     do {                                                      \
         if constexpr (segmented) {                            \
             if (ip != (from)) {                               \
+                const auto last_ = uint32_t((from) - code);   \
                 ++segd[segStart];                             \
-                --segd[(from) - code + 1];                    \
+                --segd[last_ + 1];                            \
                 segStart = uint32_t(ip - code) + 1;           \
             }                                                 \
         }                                                     \
@@ -607,8 +627,35 @@ bool execute(Run& run) {
             KVL_JUMPED(jumpFrom_);                                                       \
             KVL_NEXT();                                                                  \
         }                                                                                \
+        if constexpr (segmented) KVL_WINDOW_FLUSH(timeStamp()); /* every 32000 jumps */    \
         KVL_CALL_JUMP(jumpTo(run, *ip));                                                 \
         KVL_NEXT();                                                                      \
+    } while (0)
+// A statement that may take long (output, questions, files, functions, loops...): at level 1 it
+// is counted and timed on its own, and its time is kept out of the window's.
+#define KVL_TIMED_CALL(call)                                                                    \
+    do {                                                                                        \
+        if constexpr (segmented) {                                                              \
+            const auto here_ = uint32_t(ip - code);                                             \
+            if (segStart < here_) KVL_SEGMENT_END(here_ - 1);                                   \
+            const uint64_t before_ = timeStamp();                                               \
+            KVL_SYNC();                                                                         \
+            const bool ok_ = (call);                                                            \
+            const uint64_t took_ = timeStamp() - before_;                                       \
+            program.addCycles(here_, took_);                                                    \
+            timedApart += took_;                                                                \
+            ++profileCounters.count[profileEntryOf(code[here_].opcode, code[here_].small)];     \
+            segStart = UINT32_MAX;                                                              \
+            if (!ok_) [[unlikely]] {                                                            \
+                sp = s.topEntry();                                                              \
+                jumps = interpreter.jumpCount;                                                  \
+                goto failed;                                                                    \
+            }                                                                                   \
+            KVL_RELOAD();                                                                       \
+            segStart = uint32_t(ip - code) + 1;                                                 \
+        } else {                                                                                \
+            KVL_CALL_JUMP(call);                                                                \
+        }                                                                                       \
     } while (0)
 #define KVL_TIME_END()                                                                          \
     do {                                                                                        \
@@ -696,7 +743,7 @@ finished:
     interpreter.jumpCount = jumps;
     if constexpr (segmented) {
         if (program.size() > 0) KVL_SEGMENT_END(program.size() - 1);
-        segments->fold(program);
+        KVL_WINDOW_FLUSH(timeStamp());
     }
     run.pc = program.size();
     return true;
@@ -707,7 +754,7 @@ failed:
     interpreter.jumpCount = jumps;
     if constexpr (segmented) {
         KVL_SEGMENT_END(uint32_t(ip - code));
-        segments->fold(program);
+        KVL_WINDOW_FLUSH(timeStamp());
     }
     return false;
 
@@ -941,22 +988,22 @@ L_opSetArray:
     KVL_CALL(setArray(run, *ip));
     KVL_NEXT();
 L_opProcArray:
-    KVL_CALL(procArray(run, *ip));
+    KVL_TIMED_CALL(procArray(run, *ip));
     KVL_NEXT();
 L_opLoop:
-    KVL_CALL_JUMP(loopInstruction(run, *ip));
+    KVL_TIMED_CALL(loopInstruction(run, *ip));
     KVL_NEXT();
 L_opPushAccount:
     KVL_CALL(run.fail(s.pushAccount(ip->ref.aux)));
     KVL_NEXT();
 L_opFunction:
-    KVL_CALL(functionInstruction(run, *ip));
+    KVL_TIMED_CALL(functionInstruction(run, *ip));
     KVL_NEXT();
 L_opPrint:
-    KVL_CALL(printLine(run, program.text(*ip)));
+    KVL_TIMED_CALL(printLine(run, program.text(*ip)));
     KVL_NEXT();
 L_opQuestion:
-    KVL_CALL(questionInstruction(run, *ip));
+    KVL_TIMED_CALL(questionInstruction(run, *ip));
     KVL_NEXT();
 L_opError:
     if (run.coefficientMode()) markBalanceOutdated();
@@ -968,7 +1015,7 @@ L_opStop:
     if constexpr (segmented) KVL_SEGMENT_END(uint32_t(ip - code));
     goto finished;
 L_opPosting:
-    KVL_CALL(postingInstruction(run));
+    KVL_TIMED_CALL(postingInstruction(run));
     KVL_NEXT();
 L_opCommaOn:
 L_opCommaOff:
@@ -982,10 +1029,10 @@ L_opRestoreFormat:
     numberFormat = run.startFormat;
     KVL_NEXT();
 L_opPrintString:
-    KVL_CALL(printString(run));
+    KVL_TIMED_CALL(printString(run));
     KVL_NEXT();
 L_opShowImage:
-    KVL_CALL(showImage(run));
+    KVL_TIMED_CALL(showImage(run));
     KVL_NEXT();
 L_opPrintStringToFile:
 L_opPrintStringAppend:
@@ -995,7 +1042,7 @@ L_opLoadDir:
 L_opLoadText:
 L_opLoadBinary:
 L_opMakePng:
-    KVL_CALL(fileStatement(run, ip->opcode));
+    KVL_TIMED_CALL(fileStatement(run, ip->opcode));
     KVL_NEXT();
 L_opFact:
 L_opSearch:
@@ -1008,7 +1055,7 @@ L_opRewindFacts:
 L_opRewindRange:
 L_opRewindBuffer:
 L_opSortBuffer:
-    KVL_CALL(factStatement(run, ip->opcode));
+    KVL_TIMED_CALL(factStatement(run, ip->opcode));
     KVL_NEXT();
 L_opDrawBar:
 L_opDrawLine:
@@ -1019,7 +1066,7 @@ L_opFillArea:
 L_opDeleteObsolete:
 L_opSolveLinear:
 L_opInvertMatrix:
-    KVL_CALL(pictureStatement(run, ip->opcode));
+    KVL_TIMED_CALL(pictureStatement(run, ip->opcode));
     KVL_NEXT();
 L_default : {
     ShortString<1> ch;
@@ -1035,6 +1082,9 @@ L_default : {
 #undef KVL_TAKE_JUMP
 #undef KVL_CALL_JUMP
 #undef KVL_JUMPED
+#undef KVL_TIMED_CALL
+#undef KVL_WINDOW_FLUSH
+#undef KVL_RELOAD
 #undef KVL_SEGMENT_END
 #undef KVL_CALL
 #undef KVL_FAIL
