@@ -3,7 +3,8 @@
 // UTF-8 with LF line ends (written to the working folder in code page 866 with CR LF); report.txt
 // is the report expected, in UTF-8 with LF; error.txt, where the run stops with an error, is that
 // error as FILE:LINE:COLUMN: message; NAME.TXT a file the form writes, as expected. With
-// KVL_GOLDEN_WRITE set the run's results are written there instead, to be read through.
+// KVL_GOLDEN_WRITE set the run's results are written there instead, to be read through. A question
+// is answered by its prompt run as an expression.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/evaluate.h"
 #include "forms/form_error.h"
+#include "forms/statement_hooks.h"
 #include "forms/interpreter_fixture.h"
 #include "runtime/code_page.h"
 #include "session/run_error.h"
@@ -55,11 +58,25 @@ std::vector<std::string> goldenCases() {
     return names;
 }
 
+// A question is answered by its prompt evaluated as an expression: a run inside the run, as the
+// calculator runs inside a question field. An expression that fails answers with its error.
+bool answerByEvaluating(StrView prompt, Str* answer) {
+    const Evaluated e = evaluateExpression(prompt);
+    if (!e.ok)
+        *answer = e.errorText;
+    else if (e.isText)
+        *answer = e.text;
+    else
+        *answer = fromUtf8(std::to_string(e.number));
+    return true;
+}
+
 class GoldenReport : public FileTest, public testing::WithParamInterface<std::string> {
   protected:
     void SetUp() override {
         FileTest::SetUp();
         resetFormLanguage();
+        statementHooks.answerQuestion = answerByEvaluating;
     }
     void TearDown() override {
         resetFormLanguage();
