@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,59 @@ TEST_F(PairTest, PairsGiveWhatTheInstructionsGiveOneByOne) {
             EXPECT_EQ(fused.number, c.number) << c.name;
         }
     }
+}
+
+TEST_F(PairTest, RandomProgramsGiveTheSameBothWays) {
+    // Straight runs of pushes, operators and stores over a few variables, the dollar among them,
+    // with numbers and texts that take the pairs off their common case.
+    const double numbers[] = {0, 1, -3, 7, 7.5, 1e-13, 3e9, 3.145e27};
+    const char* const texts[] = {"", "ab", "Ab"};
+    const char* const names[] = {"A", "B", "$"};
+    const uint8_t operators[] = {opAdd,  opSubtract, opMultiply, opDivide, opRemainder,
+                                 opLess, opGreater,  opEqual,    opAnd,    opOr};
+    std::mt19937 random(15);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    int fused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        ProgramAssembler p;
+        p.at(1).number(2).at(2).set("A");  // B stays unassigned
+        uint16_t line = 3;
+        const int length = 1 + pick(10);
+        for (int k = 0; k < length; ++k) {
+            p.at(line++);
+            switch (pick(6)) {
+                case 0:
+                    p.number(numbers[pick(8)]);
+                    break;
+                case 1:
+                    p.string(texts[pick(3)]);
+                    break;
+                case 2:
+                case 3:
+                    p.push(names[pick(3)]);
+                    break;
+                case 4:
+                    p.op(operators[pick(10)]);
+                    break;
+                default:
+                    p.set(names[pick(3)]);
+                    break;
+            }
+        }
+        const Program& program = p.finish();
+        for (uint32_t i = 0; i < program.size(); ++i)
+            fused += program.dispatchCodes()[i] != program[i].opcode;
+        resetFormVariables();
+        const Outcome a = runTimed(program, false), b = runTimed(program, true);
+        ASSERT_EQ(a.ok, b.ok) << round;
+        ASSERT_EQ(a.error, b.error) << round;
+        ASSERT_EQ(a.line, b.line) << round;
+        ASSERT_EQ(a.text, b.text) << round;
+        if (!(std::isnan(a.number) && std::isnan(b.number))) {
+            ASSERT_EQ(a.number, b.number) << round;
+        }
+    }
+    EXPECT_GT(fused, 1000) << "the programs exercise the pairs";
 }
 
 TEST_F(PairTest, LinkChoosesPairsAndLeavesTheOpcodes) {
