@@ -415,8 +415,10 @@ bool setArray(Run& run, const Instruction& ins) {
     return run.fail(setArrayElement(run.c.values, formArray(ins.operand)));
 }
 
-// level 0: nothing counted; 1: the profile counts, kept per straight run of instructions;
-// 2: every instruction counted and timed on its own.
+// level 0: no profile; 1: the profile's counts and times, kept per straight run of
+// instructions (the statements that may take long timed each on its own); 2: every instruction
+// counted and timed on its own. Levels 0 and 1 do the common pairs of instructions at once
+// (FusedCode); level 2 goes one instruction at a time.
 //
 // The instruction and the top of the value stack live in locals (registers): the handlers of
 // the common cases work on them alone and jump straight to the next instruction's handler, so
@@ -463,7 +465,8 @@ bool execute(Run& run) {
         windowStart = timeStamp();
     }
     // clang-format off
-    // Codes 1..23 are the pairs and the variables outside the tables (FusedCode); an instruction with such an opcode is dispatched as 255.
+    // Codes 1..23 are the pairs and the variables outside the tables (FusedCode); an instruction
+    // whose own opcode is one of them is dispatched as 255, an unknown code.
     static_assert(fusedCodeEnd == 24);
     static void* const table[256] = {
         &&L_end, &&L_fusedNumberCompareGoto, &&L_fusedVariableVariable, &&L_fusedVariableAdd,
