@@ -1,7 +1,7 @@
 // The interpreter's loop speed: S=0 / FOR I=1 TO 10000000 / S=S+(I+I)%7 / ENDFOR as the compiler
-// lays it out, with nothing counted (0), the profile counts (1) and the counts with the
-// instruction times (2), beside the same loop in Lua 5.4 with global
-// and with local variables (skipped when lua5.4 is not installed).
+// lays it out, with no profile (0), the profile's counts and times as every run keeps them (1),
+// and every instruction timed on its own (2), beside the same loop in Lua 5.4 with global and
+// with local variables (skipped when lua5.4 is not installed).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

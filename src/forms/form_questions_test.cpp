@@ -97,6 +97,24 @@ TEST_F(FormScreenTest, EscStopsALoopWithinItsNext32000Jumps) {
     EXPECT_LE(variable('N').value, 32000);
 }
 
+TEST_F(FormScreenTest, TheJumpCountRunsOnFromRunToRun) {
+    ProgramAssembler q;
+    q.number(0).set("N").label("L").number(1).push("N").op(opAdd).set("N").push("N").number(20000).op(opLess);
+    q.jump(opCompareGoto, "L", 3);
+    ASSERT_TRUE(runProgram(q.finish()).ok);
+    const uint64_t before = interpreter.jumpCount;
+    ASSERT_GT(before, 19000u);
+    ASSERT_LT(before, 32000u);
+    // Esc is looked for at the 32000th jump, counted over both runs.
+    console.key(VirtualKey::esc);
+    ProgramAssembler p;
+    p.number(0).set("N").label("L").jump(opIncrementGoto, "L", 1, "N");
+    EXPECT_FALSE(runProgram(p.finish()).ok);
+    EXPECT_EQ(toUtf8(formError.errorText), " Выполнение фоpмы остановлено по ESC");
+    EXPECT_EQ(variable('N').value, double(32000 - before));
+    EXPECT_EQ(interpreter.jumpCount, 32000u);
+}
+
 TEST_F(FormScreenTest, LoopsRunOnWithoutAKey) {
     ProgramAssembler q;
     q.number(0).set("N").label("L").number(1).push("N").op(opAdd).set("N").push("N").number(64000).op(opLess);

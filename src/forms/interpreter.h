@@ -58,9 +58,13 @@ struct SubaccountLoop {
 struct InterpreterState {
     SubaccountLoop loop;
     uint64_t jumpCount = 0;  // runs on from run to run: Esc is looked for every 32000 jumps
-    bool profiling = true;   // count every instruction executed for the profiles
-    // Also time every instruction with the processor's counter. It costs several times the
-    // run's own time, so it is on only while a profile of times is wanted.
+    // Count every instruction executed for the profiles, and time them: the statements that
+    // may take long (output, questions, files, facts, pictures, functions, loops) each on its
+    // own, and the others by straight runs between reads of the processor's counter (at every
+    // Esc check and at the end of the run), an equal share for each instruction executed.
+    bool profiling = true;
+    // Instead time every instruction on its own with the processor's counter. It costs many
+    // times the run's own time, so it is on only while such a profile is wanted.
     bool timing = false;
     // The mode of the innermost run in progress (the balance functions' default months).
     RunMode mode = RunMode::form;

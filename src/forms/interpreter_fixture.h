@@ -20,6 +20,19 @@
 
 namespace kvl::test {
 
+// The form language's state as at the start: variables, arrays, the interpreter, the error
+// records, the hooks, the number format and the facts.
+inline void resetFormLanguage() {
+    resetFormVariables();
+    resetFormArrays();
+    resetInterpreter();
+    resetFormError();
+    resetStatementHooks();
+    resetRunError();
+    resetNumberFormat();
+    resetFacts();
+}
+
 class InterpreterTest : public FileTest {
   protected:
     void SetUp() override {
@@ -36,16 +49,7 @@ class InterpreterTest : public FileTest {
         resetState();
         FileTest::TearDown();
     }
-    static void resetState() {
-        resetFormVariables();
-        resetFormArrays();
-        resetInterpreter();
-        resetFormError();
-        resetStatementHooks();
-        resetRunError();
-        resetNumberFormat();
-        resetFacts();
-    }
+    static void resetState() { resetFormLanguage(); }
 
     // What the run wrote to report.txt so far (closes it; the output is dropped after).
     std::string reportText() {

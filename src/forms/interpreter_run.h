@@ -22,7 +22,6 @@ struct Run {
     RunContext& c;
     const RunOptions& options;
     uint32_t pc = 0;  // the instruction being executed
-    bool executing = true;
     NumberFormat startFormat;  // what "*.,df" puts back
 
     // Text output: the part of a text field that did not fit, and a line left open by a

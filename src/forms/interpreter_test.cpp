@@ -417,6 +417,36 @@ TEST_F(InterpreterTest, ProfilesCountEveryInstructionExecuted) {
         EXPECT_EQ(profileCounters.count[e], 2 * counted.count[e]) << e;
 }
 
+TEST_F(InterpreterTest, ProfilesTimeWhatRanAndOnlyThat) {
+    for (const bool timing : {false, true}) {
+        interpreter.timing = timing;
+        ProgramAssembler p;
+        // A loop of 40000 passes (so an Esc check falls within it) printing a line at every
+        // tenth, then a skipped block.
+        p.number(40000).set("N");
+        p.number(0).set("S").number(1).set("I");
+        p.label("fB 1");
+        p.push("N").jump(opCompareGoto, "rB 1", 1, "I");
+        p.push("S").push("I").op(opAdd).set("S");
+        p.push("I").number(10).op(opRemainder).op(opExecuteIf).print("x").op(opExecuteOn);
+        p.jump(opIncrementGoto, "fB 1", 1, "I");
+        p.label("rB 1");
+        p.number(0).op(opExecuteIf).number(1).number(2).op(opExecuteOn);
+        const Program& program = p.finish();
+        ASSERT_TRUE(runProgram(program).ok) << errorText();
+        for (uint32_t i = 0; i < program.size(); ++i) {
+            // The exit label (a jump goes on after it) and the skipped block never run.
+            const bool skipped = i >= program.size() - 3 ||
+                                 (program[i].opcode == opLabel && u(program.label(program[i])) == "rB 1");
+            if (skipped)
+                EXPECT_EQ(program.cycles(i), 0u) << timing << " " << i;
+            else
+                EXPECT_GT(program.cycles(i), 0u) << timing << " " << i;
+        }
+    }
+    interpreter.timing = false;
+}
+
 TEST_F(InterpreterTest, ProfilesCountWhatRanAcrossSkipsCallsStopsAndErrors) {
     for (const bool timing : {false, true}) {
         resetProfileCounters();

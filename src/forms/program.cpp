@@ -14,6 +14,31 @@ namespace kvl {
 
 namespace {
 
+int operatorIndex(uint8_t opcode) {
+    for (int k = 0; k < int(sizeof fusedOperators); ++k)
+        if (fusedOperators[k] == opcode) return k;
+    return -1;
+}
+
+// The fused code of the pair a, b, or fusedNone. A number in the band of the string marker is
+// a text to the operators, so it is never fused.
+uint8_t fusedPair(const Instruction& a, const Instruction& b) {
+    if (ownDispatchCode(a) != a.opcode || ownDispatchCode(b) != b.opcode) return fusedNone;
+    const int op = operatorIndex(b.opcode);
+    if (a.opcode == opPushNumber) {
+        if (isStringMarker(a.number)) return fusedNone;
+        if (b.opcode == opCompareGoto && (b.small == 1 || b.small == 2)) return fusedNumberCompareGoto;
+        if (op >= 0) return uint8_t(fusedNumberAdd + op);
+    }
+    if (a.opcode == opPushVariable) {
+        if (b.opcode == opPushVariable) return fusedVariableVariable;
+        if (op >= 0) return uint8_t(fusedVariableAdd + op);
+    }
+    const int first = operatorIndex(a.opcode);
+    if (first >= 0 && first < 4 && b.opcode == opSetVariable) return uint8_t(fusedAddSet + first);
+    return fusedNone;
+}
+
 bool ownsText(OperandClass c) {
     switch (c) {
         case OperandClass::question:
@@ -28,6 +53,18 @@ bool ownsText(OperandClass c) {
 }
 
 }  // namespace
+
+uint8_t ownDispatchCode(const Instruction& ins) {
+    switch (ins.opcode) {
+        case opPushVariable:
+        case opSetVariable:
+        case opCompareGoto:
+        case opIncrementGoto:
+            return ins.operand < variableSlotCount ? ins.opcode : uint8_t(dispatchOutsideTable);
+        default:
+            return ins.opcode > fusedNone && ins.opcode < fusedCodeEnd ? 255 : ins.opcode;
+    }
+}
 
 uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePosition at) {
     Instruction ins;
@@ -80,10 +117,21 @@ uint32_t Program::append(uint8_t opcode, const Operands& operands, SourcePositio
             break;
     }
     if (ownsText(c) && ins.ref.aux != emptyText) ++ownedTexts_;
-    code_.push_back(ins);
+    return push(ins, at);
+}
+
+uint32_t Program::push(const Instruction& ins, SourcePosition at) {
+    if (code_.empty()) {
+        code_.emplace_back();  // the end mark
+        dispatch_.push_back(0);
+    }
+    code_.back() = ins;
+    code_.emplace_back();
+    dispatch_.back() = ownDispatchCode(ins);
+    dispatch_.push_back(0);
     positions_.push_back(at);
     cycles_.push_back(0);
-    return uint32_t(code_.size() - 1);
+    return size() - 1;
 }
 
 const Account* Program::accountRecord(uint32_t operand) const {
@@ -100,10 +148,7 @@ uint32_t Program::appendNumber(double x, SourcePosition at) {
     Instruction ins;
     ins.opcode = opPushNumber;
     ins.number = x;
-    code_.push_back(ins);
-    positions_.push_back(at);
-    cycles_.push_back(0);
-    return uint32_t(code_.size() - 1);
+    return push(ins, at);
 }
 
 StrView Program::text(const Instruction& ins) const {
@@ -123,10 +168,19 @@ void Program::link() {
         const auto it = labels.find(labelKey(text(ins)));
         ins.ref.target = it == labels.end() ? noTarget : it->second;
     }
+    // The pairs, chosen from the head on; an instruction that begins none keeps its opcode.
+    for (uint32_t i = 0; i < size(); ++i)
+        dispatch_[i] = ownDispatchCode(code_[i]);
+    for (uint32_t i = 0; i + 1 < size(); ++i) {
+        const uint8_t f = fusedPair(code_[i], code_[i + 1]);
+        if (f == fusedNone) continue;
+        dispatch_[i] = f;
+        ++i;
+    }
 }
 
 std::size_t Program::memoryBytes() const {
-    return code_.size() * (sizeof(Instruction) + sizeof(SourcePosition) + sizeof(uint64_t)) +
+    return size() * (sizeof(Instruction) + sizeof(SourcePosition) + sizeof(uint64_t) + 1) +
            accounts_.size() * sizeof(AccountOperand) + std::size_t(ownedTexts_) * sizeof(Str);
 }
 
@@ -134,6 +188,7 @@ void Program::clear() {
     for (const Instruction& ins : code_)
         if (ownsText(operandClass(ins.opcode))) formTexts.release(ins.ref.aux);
     code_.clear();
+    dispatch_.clear();
     positions_.clear();
     cycles_.clear();
     accounts_.clear();
@@ -142,6 +197,7 @@ void Program::clear() {
 
 void Program::swap(Program& other) noexcept {
     std::swap(code_, other.code_);
+    std::swap(dispatch_, other.dispatch_);
     std::swap(positions_, other.positions_);
     std::swap(cycles_, other.cycles_);
     std::swap(accounts_, other.accounts_);

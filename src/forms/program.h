@@ -5,7 +5,8 @@
 // print them), every instruction's line, column (the low byte of the compiler's position) and
 // source file, the operands each code carries, the label names with their matching rule, and
 // the texts the instructions own. What is free, and chosen for the interpreter's speed: the
-// list is an array (the next instruction is the following element); an instruction is 16
+// list is an array (the next instruction is the following element, the last followed by an
+// end mark); an instruction is 16
 // bytes; variable slots and array indexes are resolved when the instruction is added; texts
 // and labels are handles into the text store; jump targets are resolved once, by link(), to
 // the first label that matches, exactly the label the search from the head of the list would
@@ -69,9 +70,51 @@ struct Instruction {
             uint32_t aux;
         } ref;
     };
-    Instruction() : ref{0, 0} {}
+    constexpr Instruction() : ref{0, 0} {}
 };
 static_assert(sizeof(Instruction) == 16);
+
+// Codes the interpreter dispatches on in place of an instruction's opcode where a common pair of
+// instructions begins: the pair done at once when its operands are plain numbers, and otherwise
+// the first instruction on its own as usual. They stand beside the instructions (dispatchCodes),
+// so the opcodes, counts and places of the program stay as compiled.
+enum FusedCode : uint8_t {
+    fusedNone = 0,
+    fusedNumberCompareGoto,  // push number; cmp,goto of kind 1 or 2 (the test of a FOR)
+    fusedVariableVariable,   // push var; push var
+    fusedVariableAdd,        // push var; an operator (this and the next seven in fusedOperators' order)
+    fusedVariableSubtract,
+    fusedVariableMultiply,
+    fusedVariableDivide,
+    fusedVariableRemainder,
+    fusedVariableLess,
+    fusedVariableGreater,
+    fusedVariableEqual,
+    fusedNumberAdd,  // push number; an operator
+    fusedNumberSubtract,
+    fusedNumberMultiply,
+    fusedNumberDivide,
+    fusedNumberRemainder,
+    fusedNumberLess,
+    fusedNumberGreater,
+    fusedNumberEqual,
+    fusedAddSet,  // an operator; set var (the first four operators)
+    fusedSubtractSet,
+    fusedMultiplySet,
+    fusedDivideSet,
+    // Not a pair: a variable instruction (push var, set var, cmp,goto, inc,goto) whose variable
+    // lies outside the tables (the dollar variable, or none), so that the handlers of the common
+    // case index the table without a test.
+    dispatchOutsideTable,
+    fusedCodeEnd
+};
+inline constexpr uint8_t fusedOperators[] = {opAdd, opSubtract, opMultiply, opDivide,
+                                             opRemainder, opLess, opGreater, opEqual};
+
+// The dispatch code of an instruction on its own: its opcode; dispatchOutsideTable for a
+// variable instruction whose variable is not in the tables; and a code that no compiler produces
+// and that falls among the dispatch codes is dispatched as one unknown code (255).
+uint8_t ownDispatchCode(const Instruction& ins);
 
 // An account as the instruction names it: the code as written and the record found for it at
 // compile time (none when it is resolved by code when the program runs), valid for the chart's
@@ -114,14 +157,20 @@ class Program {
     uint32_t append(uint8_t opcode, const Operands& operands, SourcePosition at);
     uint32_t appendNumber(double x, SourcePosition at);
 
-    // Resolves every jump, call and test-and-jump to the first label whose name matches.
+    // Resolves every jump, call and test-and-jump to the first label whose name matches, and
+    // chooses the pairs the interpreter does at once.
     void link();
 
-    uint32_t size() const { return uint32_t(code_.size()); }
-    bool empty() const { return code_.empty(); }
-    const Instruction* code() const { return code_.data(); }
+    uint32_t size() const { return code_.empty() ? 0 : uint32_t(code_.size() - 1); }
+    bool empty() const { return size() == 0; }
+    // The instructions, followed by an end mark (code 0) at code()[size()] where the
+    // interpreter's loop stops.
+    const Instruction* code() const { return code_.empty() ? &endMark : code_.data(); }
     const Instruction& operator[](uint32_t i) const { return code_[i]; }
     SourcePosition position(uint32_t i) const { return positions_[i]; }
+    // What the interpreter dispatches on at each instruction (and the end mark): the opcode, or
+    // a FusedCode where link() found a pair.
+    const uint8_t* dispatchCodes() const { return dispatch_.empty() ? &endMark.opcode : dispatch_.data(); }
 
     // The processor time spent in each instruction, summed by the interpreter.
     uint64_t cycles(uint32_t i) const { return cycles_[i]; }
@@ -143,9 +192,13 @@ class Program {
 
   private:
     void swap(Program& other) noexcept;
+    uint32_t push(const Instruction& ins, SourcePosition at);
 
-    std::vector<Instruction> code_;
+    static constexpr Instruction endMark{};
+
+    std::vector<Instruction> code_;  // the instructions and the end mark; empty when none
     std::vector<SourcePosition> positions_;
+    std::vector<uint8_t> dispatch_;  // beside code_, the end mark's too
     mutable std::vector<uint64_t> cycles_;
     mutable std::vector<AccountOperand> accounts_;  // records looked up again as the chart changes
     uint32_t ownedTexts_ = 0;

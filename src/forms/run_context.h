@@ -35,6 +35,12 @@ class ValueStack {
     // The top, or the empty bottom entry when the stack is empty.
     const StackValue& result() const { return entries_[top_]; }
 
+    // The interpreter's loop keeps the top in a register: the bottom entry, the top entry, and
+    // the depth set again from the top entry it leaves.
+    StackValue* bottomEntry() { return entries_; }
+    StackValue* topEntry() { return entries_ + top_; }
+    void setTop(StackValue* top) { top_ = int(top - entries_); }
+
     RunFault pushNumber(double x) {
         if (top_ >= capacity) return RunFault::valueStackOverflow;
         entries_[++top_] = StackValue{x, emptyText, valueKind, {' ', ' '}};
