@@ -20,6 +20,7 @@
 #include "runtime/number_text.h"
 #include "shell/books_opening.h"
 #include "shell/named_values.h"
+#include "shell/operations_screen.h"
 #include "session/options.h"
 #include "shell/options_file.h"
 #include "shell/options_screen.h"
@@ -568,6 +569,7 @@ void startProgram() {
     resetInput();
     // Screens already installed (by a test, say) are kept.
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
+    if (!screenEntries[int(ScreenId::operations)]) installOperationsScreen();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();
