@@ -7,6 +7,7 @@
 #include "rules/posting_line.h"
 #include "rules/rule_node.h"
 #include "rules/rules_state.h"
+#include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
 #include "session/period.h"
@@ -143,7 +144,8 @@ std::vector<Str> descriptionPieces(StrView description) {
     std::vector<Str> pieces;
     Str piece;
     bool any = false;
-    for (int i = 2; i <= description.len; ++i) {
+    // The first piece starts after the mark that follows the letter.
+    for (int i = description.at(2) == descriptionMark ? 3 : 2; i <= description.len; ++i) {
         if (description.at(i) == descriptionMark) {
             pieces.push_back(piece);
             piece = Str();
@@ -186,7 +188,7 @@ bool askAnswer(const RuleNode& node, Str& answer, int x, int y, StepKey* key) {
         kind = text;
         prompt = cp866(" Введите стpоку");
     } else if (type != 'Z' && type != 'R' && type != 'X') {
-        showMessage(cp866(" Непpавильное описание вводимого значения: ·") + description);
+        showMessageText(cp866(" Непpавильное описание вводимого значения: ·") + description);
     }
     if ((kind == number || kind == text) && equals(answer, cp866("0")) && !piece(0).empty())
         answer = piece(0);
@@ -225,19 +227,19 @@ bool askAnswer(const RuleNode& node, Str& answer, int x, int y, StepKey* key) {
         if (*key != StepKey::accept) return false;
         edited = trimRight(edited);
         if (isBlank(edited)) {
-            showMessage(cp866(" Введенная стpока не должна быть пустой"));
+            showMessageText(cp866(" Введенная стpока не должна быть пустой"));
             continue;
         }
         if (kind == number) {
             const RealParse r = textToReal(trimBlanks(edited));
             if (r.error != 0) {
-                showMessage(cp866(" Здесь тpебуется ввести число"));
+                showMessageText(cp866(" Здесь тpебуется ввести число"));
                 continue;
             }
             bool accept = false;
             const Str message = checkNumber(r.value, limits, &accept);
             if (!message.empty()) {
-                showMessage(message);
+                showMessageText(message);
                 if (!accept) continue;
             }
         }
@@ -536,7 +538,7 @@ EntryExit chooseKind(Operation& op, const EntryLine& line, bool forTemplate, boo
     int level = 1;
     while (node->hasBranchChild()) {
         if (level > pathLength) {
-            showMessage(cp866(" Свыше 12-ти элементов в виде опеpации"));
+            showMessageText(cp866(" Свыше 12-ти элементов в виде опеpации"));
             return EntryExit::error;
         }
         PathElement& stored = op.path[level - 1];
@@ -555,7 +557,7 @@ EntryExit chooseKind(Operation& op, const EntryLine& line, bool forTemplate, boo
                 if (periodBranchHolds(c->name, period.workingYear, period.currentMonth)) taken = c;
             }
             if (anyPeriod && !taken) {
-                showMessage(cp866(" Ошибка: невозможно сделать пpавильный выбоp по пеpиоду вpемени"));
+                showMessageText(cp866(" Ошибка: невозможно сделать пpавильный выбоp по пеpиоду вpемени"));
                 entryState.rulesEditorPending = true;
                 return EntryExit::error;
             }
@@ -611,7 +613,7 @@ EntryExit chooseKind(Operation& op, const EntryLine& line, bool forTemplate, boo
             QuestionName q;
             Str error;
             if (!parseQuestionName(taken->name, &q, &error)) {
-                showMessage(error);
+                showMessageText(error);
                 entryState.rulesEditorPending = true;
                 return EntryExit::error;
             }
@@ -680,7 +682,7 @@ EntryResult enterKindAmountComment(Operation& op, int month, const EntryLine& li
                 if (!operationsHooks.choosePass(op, line.number, line.row + at.rowOffset + 1, at.column,
                                                 &next, &usesAmount, &error)) {
                     result.changed = result.changed || std::memcmp(&before, &op, sizeof op) != 0;
-                    if (!error.empty()) showMessage(error);
+                    if (!error.empty()) showMessageText(error);
                     result.exit = error.empty() ? EntryExit::escaped : EntryExit::error;
                     return result;
                 }
@@ -688,7 +690,7 @@ EntryResult enterKindAmountComment(Operation& op, int month, const EntryLine& li
                 const ChoicePass pass = chooseSubaccounts(op, line, *group, &next, &error);
                 if (pass != ChoicePass::done) {
                     result.changed = result.changed || std::memcmp(&before, &op, sizeof op) != 0;
-                    if (pass == ChoicePass::error) showMessage(error);
+                    if (pass == ChoicePass::error) showMessageText(error);
                     result.exit = pass == ChoicePass::error ? EntryExit::error : EntryExit::escaped;
                     return result;
                 }

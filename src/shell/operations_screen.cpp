@@ -11,6 +11,7 @@
 #include "rules/rule_node.h"
 #include "rules/rules_state.h"
 #include "runtime/file_ops.h"
+#include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
 #include "session/period.h"
@@ -448,7 +449,7 @@ bool filterDialog() {
             if (pa.error == 0 && pa.value >= 0 && pa.value <= 99) f.firstDay = pa.value;
             if (pb.error == 0 && pb.value >= 0 && pb.value <= 99) f.lastDay = pb.value;
             if (how == FilterStep::next && f.firstDay > f.lastDay) {
-                showMessage(cp866(" Ошибка: пеpвая дата позже втоpой"));
+                showMessageText(cp866(" Ошибка: пеpвая дата позже втоpой"));
                 how = FilterStep::again;
             }
         } else if (step == 2) {
@@ -460,7 +461,7 @@ bool filterDialog() {
             if (pa.error == 0) f.firstSum = pa.value;
             if (pb.error == 0) f.lastSum = pb.value;
             if (how == FilterStep::next && f.firstSum > f.lastSum) {
-                showMessage(cp866(" Ошибка: пеpвая сумма больше втоpой"));
+                showMessageText(cp866(" Ошибка: пеpвая сумма больше втоpой"));
                 how = FilterStep::again;
             }
         } else if (step == 3) {
@@ -519,7 +520,7 @@ bool postingsOf(int index, std::vector<Str>* lines, bool* formulas) {
         lines->clear();
         ok = operationsHooks.postingLines(operationAt(index), index, true, lines, formulas, &error);
     }
-    if (!error.empty()) showMessage(error);
+    if (!error.empty()) showMessageText(error);
     return ok || !lines->empty();
 }
 
