@@ -68,14 +68,8 @@ void runOnce(TimedConsole& console, double* openMs, double* keyMs) {
 
 void EditorOpenAndCtrlEnd(benchmark::State& state) {
     static Folder folder;
-    host.clock = &systemClock();
-    applyPalette(3);
-    resetTerminalInput();
-    TimedConsole console;
-    TerminalDriver driver(console, TerminalDriver::Mode::threaded);
-    driver.start();
-    resetBoxes();
-    resetInput();
+    TimedTerminal terminal;
+    TimedConsole& console = terminal.console;
     double worstKey = 0, totalKey = 0, worstOpen = 0, totalOpen = 0;
     for (auto _ : state) {
         double openMs = 0, keyMs = 0;

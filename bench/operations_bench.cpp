@@ -62,14 +62,8 @@ struct Folder {
 
 void OperationsWalkThrough20000(benchmark::State& state) {
     static Folder folder;
-    host.clock = &systemClock();
-    applyPalette(3);
-    resetTerminalInput();
-    TimedConsole console;
-    TerminalDriver driver(console, TerminalDriver::Mode::threaded);
-    driver.start();
-    resetBoxes();
-    resetInput();
+    TimedTerminal terminal;
+    TimedConsole& console = terminal.console;
     resetRules();
     rules.rulesRoot->children[0] = std::make_unique<RuleNode>();
     RuleNode& bank = *rules.rulesRoot->children[0];

@@ -11,7 +11,13 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/host.h"
 #include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/terminal_driver.h"
+#include "ui/box.h"
+#include "ui/input_routine.h"
+#include "ui/palette.h"
 
 namespace kvl {
 
@@ -88,5 +94,20 @@ inline ConsoleEvent keyEvent(VirtualKey vk, uint8_t ch, uint8_t modifiers) {
 inline double ms(SteadyClock::time_point a, SteadyClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
+
+// A screen benchmark's terminal: the real clock, palette 3, and the timed console served by the
+// driver's own thread, with the boxes and the input state fresh.
+struct TimedTerminal {
+    TimedConsole console;
+    TerminalDriver driver{console, TerminalDriver::Mode::threaded};
+    TimedTerminal() {
+        host.clock = &systemClock();
+        applyPalette(3);
+        resetTerminalInput();
+        driver.start();
+        resetBoxes();
+        resetInput();
+    }
+};
 
 }  // namespace kvl
