@@ -441,6 +441,96 @@ TEST_F(OperationsScreenTest, PostingsComeThroughTheHookAndItsErrorsAreShown) {
     EXPECT_TRUE(messageShown("ошибка генерации"));
 }
 
+TEST_F(OperationsScreenTest, TheListPrintsToAFileWithItsPathsAndComments) {
+    writeMonth({test::operation(2, 0, 10, "первый", {test::branch("Касса"), test::branch("Приход")}),
+                test::operation(7, 0, 0, "второй")});
+    console.key(VirtualKey::f5);
+    console.key(VirtualKey::down);
+    enter();  // to a file
+    enter();  // FILE.PRN
+    console.pause(100);
+    console.text("n");   // without postings
+    console.pause(200);  // the printout looks for an Esc between operations
+    run();
+    std::ifstream in("FILE.PRN", std::ios::binary);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text += toUtf8(Str::fromBytes(line)) + "\n";
+    }
+    EXPECT_EQ(text.substr(0, text.find("   1 ")),
+              " Опеpации в маpте 2006\n Всего опеpаций: 2\n   N Дата      Сумма  Вид опеpации, комментаpии, "
+              "пpоводки\n" +
+                  std::string(78, '-') + "\n");
+    EXPECT_NE(text.find("   1  2        10.00  Касса Приход \n                      первый\n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("   2  7         0.00  \n                      второй\n\n"), std::string::npos)
+        << text;
+}
+
+TEST_F(OperationsScreenTest, WithStampsOnlyTheFreePartOfTheCommentIsEditedAndTheMarkIsRefused) {
+    options.userName = fromUtf8("IVAN");
+    newOperationOn("9");
+    enter();  // Касса
+    enter();  // Приход
+    enter();  // the amount
+    console.text("касса·1");
+    enter();
+    run();
+    const auto ops = fileOperations();
+    ASSERT_EQ(ops.size(), 1u);
+    const Str comment = ops[0].comment;
+    ASSERT_EQ(comment.length(), commentLength);
+    EXPECT_TRUE(isStamped(comment));
+    EXPECT_EQ(toUtf8(userOf(comment)), "IVAN");
+    EXPECT_EQ(toUtf8(codeOf(comment)), "AAA-001");
+    EXPECT_EQ(toUtf8(trimRight(copySub(comment, 1, freeCommentLength(comment)))), "касса1");
+}
+
+TEST_F(OperationsScreenTest, AClickMakesAnOperationCurrentAndASecondEditsFromThePlaceClicked) {
+    writeMonth({test::operation(1, 0, 5, "a", {test::branch("Касса"), test::branch("Приход")}),
+                test::operation(2, 0, 6, "b", {test::branch("Касса"), test::branch("Приход")})});
+    console.click(30, 7);  // the second operation
+    console.pause(50);
+    console.click(15, 7);  // its amount: the amount step
+    console.text("66");
+    enter();
+    enter();  // the comment
+    run();
+    const auto ops = fileOperations();
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_DOUBLE_EQ(ops[0].amount, 5);
+    EXPECT_DOUBLE_EQ(ops[1].amount, 66);
+    EXPECT_EQ(path(ops[1], 2), "Приход") << "the kind was not asked";
+}
+
+TEST_F(OperationsScreenTest, AChoiceQuestionOffersItsItemsAndHomeInTheAmountGoesBackToTheDay) {
+    RuleNode& colour = branch(branch(*rules.rulesRoot, "Краска"), "?c Какой цвет");
+    colour.note = std::make_unique<Str>(fromUtf8("цвет ·C·Цвета·красный  ·синий·"));
+    posting(colour, "90 60");
+    newOperationOn("10");
+    down(4);
+    enter();  // Краска
+    down(1);
+    enter();                        // синий
+    console.key(VirtualKey::home);  // in the amount: the day again
+    console.text("12");
+    enter();
+    enter();  // the position
+    enter();  // Краска again
+    enter();  // синий, the stored answer
+    console.text("3");
+    enter();
+    enter();
+    run();
+    const auto ops = fileOperations();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].day, 12);
+    EXPECT_EQ(toUtf8(questionAnswer(ops[0].path[1])), "синий");
+    EXPECT_DOUBLE_EQ(ops[0].amount, 3);
+}
+
 // --- Pieces -----------------------------------------------------------------------------------
 
 TEST(OperationEntryPieces, PeriodConditionsReadMonthAndTwoDigitYear) {
