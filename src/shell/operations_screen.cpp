@@ -8,9 +8,11 @@
 #include "journal/loaded_month.h"
 #include "journal/month_editing.h"
 #include "journal/month_file.h"
+#include "rules/posting_line.h"
 #include "rules/rule_node.h"
 #include "rules/rules_state.h"
 #include "runtime/file_ops.h"
+#include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -19,6 +21,7 @@
 #include "shell/operation_entry.h"
 #include "shell/operation_line.h"
 #include "shell/operations_hooks.h"
+#include "shell/text_editor.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
@@ -36,7 +39,8 @@ namespace {
 
 OperationsScreenState& st = operationsScreenState;
 
-constexpr int listTop = 3;  // the first row of the list; the frame's top edge is row 2
+constexpr int listTop = 3;
+constexpr int siteNewCoefficientFile = 8310;  // the first row of the list; the frame's top edge is row 2
 
 // --- Geometry and the view ------------------------------------------------------------------
 
@@ -529,6 +533,33 @@ constexpr auto showPlain =
 constexpr auto showFormulas = cp866(
     " \\F\\1-помощь           \\F\\4-.rpt                                 \\F\\9-деpево \\F\\1\\0-меню");
 
+// The coefficient file a listed posting names (its text after the two designations), in the text
+// editor; an empty one is made first when there is none. A posting whose text is an expression
+// names no file.
+void editCoefficientFile(StrView postingLine) {
+    const Str text = trimBlanks(copySub(postingLine, 21, 25));
+    Str name;
+    for (int i = 1; i <= text.length() && text.at(i) != ' '; ++i)
+        name.push(text.at(i));
+    if (name.empty() || startsExpression(name)) {
+        beep();
+        return;
+    }
+    name.append(cp866(".RPT"));
+    if (!fileExists(name)) {
+        FileVar f;
+        assignFile(f, name);
+        openFile(f, "w", 1, siteNewCoefficientFile);
+        if (ioResult() != 0) {
+            showMessageText(cp866(" Не могу создать файл ") + name);
+            return;
+        }
+        closeFile(f, siteNewCoefficientFile);
+        ioResult();
+    }
+    editTextFile(name, name);
+}
+
 void postingsView() {
     if (!addressable() || !compiled()) return;
     std::vector<Str> all;
@@ -584,7 +615,8 @@ void postingsView() {
             continue;
         }
         if (formulas && (k == keyF4 || (k == 0 && equals(uiInput.clickWord, cp866("F4-.rpt"))))) {
-            showNotReady();  // the coefficient file in the text editor
+            editCoefficientFile(shown[std::size_t(choice - 1)]);
+            showStatus(showFormulas);
             continue;
         }
         if (k == keyF9 || (k == 0 && equals(uiInput.clickWord, cp866("F9-деpево")))) {

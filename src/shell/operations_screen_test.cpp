@@ -531,6 +531,27 @@ TEST_F(OperationsScreenTest, AChoiceQuestionOffersItsItemsAndHomeInTheAmountGoes
     EXPECT_DOUBLE_EQ(ops[0].amount, 3);
 }
 
+TEST_F(OperationsScreenTest, F4InThePostingsOpensTheChosenPostingsCoefficientFile) {
+    writeMonth({test::operation(1, 0, 1, "a")});
+    options.postingsDynamic = true;  // no balance is built first
+    operationsHooks.postingLines = [](const Operation&, int, bool, std::vector<Str>* lines, bool* formulas,
+                                      Str*) {
+        lines->push_back(fromUtf8("50        60        (2*$)"));
+        lines->push_back(fromUtf8("51        60        KOEF"));
+        *formulas = true;
+        return true;
+    };
+    console.key(VirtualKey::f6);
+    console.key(VirtualKey::f4);  // an expression names no file
+    console.key(VirtualKey::down);
+    console.key(VirtualKey::f4);
+    console.key(VirtualKey::esc);  // the editor
+    console.key(VirtualKey::esc);  // the postings
+    run();
+    EXPECT_TRUE(fs::exists("KOEF.RPT"));
+    EXPECT_EQ(fs::file_size("KOEF.RPT"), 0u);
+}
+
 // --- Pieces -----------------------------------------------------------------------------------
 
 TEST(OperationEntryPieces, PeriodConditionsReadMonthAndTwoDigitYear) {
