@@ -8,11 +8,9 @@
 #include "journal/loaded_month.h"
 #include "journal/month_editing.h"
 #include "journal/month_file.h"
-#include "rules/posting_line.h"
 #include "rules/rule_node.h"
 #include "rules/rules_state.h"
 #include "runtime/file_ops.h"
-#include "runtime/file_var.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -21,26 +19,26 @@
 #include "shell/operation_entry.h"
 #include "shell/operation_line.h"
 #include "shell/operations_hooks.h"
-#include "shell/text_editor.h"
+#include "shell/operations_screen_parts.h"
 #include "terminal/screen.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/line_input.h"
 #include "ui/messages.h"
 #include "ui/palette.h"
-#include "ui/printing.h"
 #include "ui/toolkit_hooks.h"
 
 namespace kvl {
 
 OperationsScreenState operationsScreenState;
 
+namespace opsScreen {
+
 namespace {
-
 OperationsScreenState& st = operationsScreenState;
+}  // namespace
 
-constexpr int listTop = 3;
-constexpr int siteNewCoefficientFile = 8310;  // the first row of the list; the frame's top edge is row 2
+constexpr int listTop = 3;  // the first row of the list; the frame's top edge is row 2
 
 // --- Geometry and the view ------------------------------------------------------------------
 
@@ -100,7 +98,7 @@ uint8_t errorAttr() {
     return paletteAttr(5, 12);
 }
 
-void putText(int x, int y, StrView text, uint8_t attr, int lastColumn = 79) {
+void putText(int x, int y, StrView text, uint8_t attr, int lastColumn) {
     for (int i = 0; i < text.len && x + i <= lastColumn; ++i)
         putScreenCell(x + i, y, makeCell(text.data[i], attr));
 }
@@ -342,348 +340,6 @@ void newOperationKey() {
     editCurrent(EntryStart::kind, true, true);
 }
 
-// --- The filter -------------------------------------------------------------------------------
-
-bool passes(const OperationFilter& f, const Operation& op) {
-    if (op.day < f.firstDay || op.day > f.lastDay) return false;
-    if (op.amount < f.firstSum - 0.004 || op.amount > f.lastSum + 0.004) return false;
-    for (int k = 1; k <= pathLength; ++k) {
-        const PathElement& t = f.kindTemplate.path[k - 1];
-        if (t.empty()) break;
-        const PathElement& e = op.path[k - 1];
-        if (isPeriodBranch(t) || isPeriodBranch(e)) continue;
-        if (!namesMatch(t, e)) return false;
-    }
-    const Str fragment = trimRight(f.fragment);
-    return isBlank(fragment) || pos(fragment, op.comment) > 0;
-}
-
-void applyFilter() {
-    const int keep = journal.currentIndex;
-    st.view = filterMonth(st.filter);
-    st.filtered = true;
-    journal.currentIndex = keep;
-    syncPosition();
-    st.firstVisible = 1;
-}
-
-void leaveFilter() {
-    st.filtered = false;
-    st.view.clear();
-    sortMonth(false);
-    if (monthUnsaved()) changedAndSave();
-    syncPosition();
-}
-
-constexpr int filterLeft = 3, filterTop = 8, filterRight = 78, filterBottom = 14;
-
-void drawFilterTemplate(const Operation& op, const EntryLine& line) {
-    const uint8_t attr = paletteAttr(3, 4);
-    for (int r = 0; r < 2; ++r)
-        fillRow(line.row + r, filterLeft + 1, filterRight - 1, attr);
-    for (int k = 1; k <= pathLength; ++k) {
-        const Str text = elementDisplay(op.path[k - 1]);
-        if (text.empty()) continue;
-        const ElementPlace at = elementPlace(op, k, line.lines);
-        putText(at.column, line.row + at.rowOffset, text, attr, filterRight - 1);
-    }
-}
-
-void drawFilterSettings(const OperationFilter& f) {
-    const uint8_t attr = paletteAttr(3, 4);
-    fillRow(filterTop + 1, filterLeft + 1, filterRight - 1, attr);
-    Str text = cp866("Даты: ") + intToText(f.firstDay, 2) + cp866(" .. ") + intToText(f.lastDay, 2) +
-               cp866(". Суммы: ") + realToText(f.firstSum, 14, 2) + cp866(" .. ") +
-               realToText(f.lastSum, 14, 2) + cp866(".");
-    putText(filterLeft + 2, filterTop + 1, text, attr, filterRight - 1);
-    EntryLine line;
-    line.row = filterTop + 3;
-    line.lines = 3;
-    drawFilterTemplate(f.kindTemplate, line);
-    fillRow(filterTop + 5, filterLeft + 1, filterRight - 1, attr);
-    putText(pathColumn, filterTop + 5, f.fragment, attr, filterRight - 1);
-}
-
-enum class FilterStep { next, again, first, end, cancel };
-
-// One field of the dialog at screen (x, y); how it ended.
-FilterStep filterField(Str& text, int width, int x, int y, const KeySet& chars) {
-    for (;;) {
-        setWindow(1, 1, screenColumns, screenRowCount());
-        screen.textAttr = paletteAttr(31, 32);
-        drawFieldText(text, width, x, y);
-        lineInput.replaceOnFirstKey = true;
-        editLine(text, width, x, y, chars, textExitKeys, false, 0);
-        const KeyCode k = uiInput.lastKey;
-        if (uiInput.altAtKey || k == keyEsc || k == keyF10) return FilterStep::cancel;
-        if (k == keyF1) {
-            callHelp(cp866("FILT"));
-            continue;
-        }
-        if (k == keyHome) return FilterStep::first;
-        if (k == keyEnd) return FilterStep::end;
-        if (k == keyEnter || k == keyTab || k == keyDown || k == keyUp) return FilterStep::next;
-    }
-}
-
-// The dialog; true when the filter is to be applied.
-bool filterDialog() {
-    OperationFilter f;
-    f.lastDay = daysInMonth(journal.loadedMonth, period.workingYear);
-    if (journal.currentIndex > 0) f.kindTemplate = operationAt(journal.currentIndex);
-    Box box;
-    initBox(box, filterLeft, filterTop, filterRight, filterBottom);
-    setBoxColours(box, paletteColour(3), paletteColour(4));
-    setBorderStyle(box, 1);
-    setBoxTitle(box, cp866(" Фильтp "), paletteColour(3), paletteColour(4));
-    openBox(box, false);
-    toolkit.helpTopic = cp866("FILT");
-    int step = 1;
-    bool apply = false;
-    const int y = filterTop + 1, x0 = filterLeft + 2;
-    for (;;) {
-        drawFilterSettings(f);
-        FilterStep how = FilterStep::next;
-        if (step == 1) {
-            showStatus(cp866(" Укажите интеpвал дат"));
-            Str a = intToText(f.firstDay, 2), b = intToText(f.lastDay, 2);
-            how = filterField(a, 2, x0 + 6, y, integerCharacters);
-            if (how == FilterStep::next) how = filterField(b, 2, x0 + 12, y, integerCharacters);
-            const IntParse pa = textToInt(trimBlanks(a)), pb = textToInt(trimBlanks(b));
-            if (pa.error == 0 && pa.value >= 0 && pa.value <= 99) f.firstDay = pa.value;
-            if (pb.error == 0 && pb.value >= 0 && pb.value <= 99) f.lastDay = pb.value;
-            if (how == FilterStep::next && f.firstDay > f.lastDay) {
-                showMessageText(cp866(" Ошибка: пеpвая дата позже втоpой"));
-                how = FilterStep::again;
-            }
-        } else if (step == 2) {
-            showStatus(cp866(" Укажите интеpвал сумм"));
-            Str a = realToText(f.firstSum, 14, 2), b = realToText(f.lastSum, 14, 2);
-            how = filterField(a, 14, x0 + 23, y, realCharacters);
-            if (how == FilterStep::next) how = filterField(b, 14, x0 + 41, y, realCharacters);
-            const RealParse pa = textToReal(trimBlanks(a)), pb = textToReal(trimBlanks(b));
-            if (pa.error == 0) f.firstSum = pa.value;
-            if (pb.error == 0) f.lastSum = pb.value;
-            if (how == FilterStep::next && f.firstSum > f.lastSum) {
-                showMessageText(cp866(" Ошибка: пеpвая сумма больше втоpой"));
-                how = FilterStep::again;
-            }
-        } else if (step == 3) {
-            EntryLine line;
-            line.row = filterTop + 3;
-            line.lines = 3;
-            line.redraw = drawFilterTemplate;
-            bool changed = false;
-            const RuleNode* group = nullptr;
-            const EntryExit e = chooseKind(f.kindTemplate, line, true, &changed, &group);
-            entryState.menuKeyPending = false;
-            entryState.rulesEditorPending = false;
-            how = e == EntryExit::finished || e == EntryExit::cleared ? FilterStep::next
-                  : e == EntryExit::toDay                             ? FilterStep::first
-                  : e == EntryExit::toComment                         ? FilterStep::end
-                                                                      : FilterStep::cancel;
-        } else {
-            showStatus(cp866(" Введите отpывок из комментаpия.     \\E\\n\\d-все"));
-            Str text = f.fragment;
-            how = filterField(text, commentLength, pathColumn, filterTop + 5, anyCharacter);
-            f.fragment = text;
-            if (how == FilterStep::next) how = FilterStep::end;
-        }
-        if (how == FilterStep::cancel) break;
-        if (how == FilterStep::end) {
-            apply = true;
-            break;
-        }
-        if (how == FilterStep::first) step = 1;
-        if (how == FilterStep::next) ++step;
-    }
-    closeBox(box);
-    if (apply) st.filter = f;
-    return apply;
-}
-
-// --- Postings ---------------------------------------------------------------------------------
-
-// The postings of operation index as lines; false when there is nothing to show.
-bool postingsOf(int index, std::vector<Str>* lines, bool* formulas) {
-    if (!operationsHooks.postingLines) {
-        showNotReady();
-        return false;
-    }
-    Str error;
-    const Operation op = operationAt(index);
-    lines->clear();
-    *formulas = false;
-    bool ok = operationsHooks.postingLines(op, index, false, lines, formulas, &error);
-    if (ok && *formulas && !options.postingsDynamic && operationsHooks.buildBalanceBefore) {
-        // Coefficient files see the balances as of just before this operation.
-        const int month = journal.loadedMonth, keep = journal.currentIndex;
-        if (!operationsHooks.buildBalanceBefore(month, index)) return false;
-        loadMonth(month);
-        journal.currentIndex = keep;
-        lines->clear();
-        ok = operationsHooks.postingLines(operationAt(index), index, true, lines, formulas, &error);
-    }
-    if (!error.empty()) showMessageText(error);
-    return ok || !lines->empty();
-}
-
-constexpr auto showPlain =
-    cp866(" \\F\\1-помощь                                                   \\F\\9-деpево \\F\\1\\0-меню");
-constexpr auto showFormulas = cp866(
-    " \\F\\1-помощь           \\F\\4-.rpt                                 \\F\\9-деpево \\F\\1\\0-меню");
-
-// The coefficient file a listed posting names (its text after the two designations), in the text
-// editor; an empty one is made first when there is none. A posting whose text is an expression
-// names no file.
-void editCoefficientFile(StrView postingLine) {
-    const Str text = trimBlanks(copySub(postingLine, 21, 25));
-    Str name;
-    for (int i = 1; i <= text.length() && text.at(i) != ' '; ++i)
-        name.push(text.at(i));
-    if (name.empty() || startsExpression(name)) {
-        beep();
-        return;
-    }
-    name.append(cp866(".RPT"));
-    if (!fileExists(name)) {
-        FileVar f;
-        assignFile(f, name);
-        openFile(f, "w", 1, siteNewCoefficientFile);
-        if (ioResult() != 0) {
-            showMessageText(cp866(" Не могу создать файл ") + name);
-            return;
-        }
-        closeFile(f, siteNewCoefficientFile);
-        ioResult();
-    }
-    editTextFile(name, name);
-}
-
-void postingsView() {
-    if (!addressable() || !compiled()) return;
-    std::vector<Str> all;
-    bool formulas = false;
-    if (!postingsOf(journal.currentIndex, &all, &formulas)) return;
-    keepVisible();
-    drawList();
-    const int below = rowOf(st.position) + lines();
-    int room = screenRowCount() - 3 - below;
-    if (room < 3) room = listRows() - 2;
-    std::vector<Str> shown;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (int(shown.size()) + 1 >= room && i + 1 < all.size()) {
-            shown.push_back(cp866("и так далее ..."));
-            break;
-        }
-        shown.push_back(copySub(all[i], 1, 45));
-    }
-    if (shown.empty()) shown.push_back(Str());
-    const int height = int(shown.size()) + 2;
-    int top = below;
-    if (top + height - 1 > screenRowCount() - 2) top = screenRowCount() - 1 - height;
-    if (top < 2) top = 2;
-    Box box;
-    initBox(box, pathColumn - 1, top, pathColumn + 46, top + height - 1);
-    setBoxColours(box, paletteColour(17), paletteColour(18));
-    setBorderStyle(box, 1);
-    setBoxTitle(box, cp866("(Дебет─Кpедит─Сумма)"), paletteColour(19), paletteColour(20));
-    openBox(box, false);
-    showStatus(formulas ? StrView(showFormulas) : StrView(showPlain));
-    toolkit.helpTopic = cp866("SHOWP");
-    int choice = 1;
-    for (;;) {
-        for (int i = 0; i < int(shown.size()); ++i) {
-            const uint8_t attr = i + 1 == choice ? paletteAttr(7, 8) : paletteAttr(17, 18);
-            fillRow(top + 1 + i, box.left + 1, box.right - 1, attr);
-            putText(box.left + 1, top + 1 + i, shown[std::size_t(i)], attr, box.right - 1);
-        }
-        hideCursor();
-        readInput();
-        const KeyCode k = uiInput.lastKey;
-        if (uiInput.altAtKey) break;
-        if (k == keyUp && choice > 1) {
-            --choice;
-            continue;
-        }
-        if (k == keyDown && choice < int(shown.size())) {
-            ++choice;
-            continue;
-        }
-        if (k == keyF1 || (k == 0 && equals(uiInput.clickWord, cp866("F1-помощь")))) {
-            callHelp(cp866("SHOWP"));
-            continue;
-        }
-        if (formulas && (k == keyF4 || (k == 0 && equals(uiInput.clickWord, cp866("F4-.rpt"))))) {
-            editCoefficientFile(shown[std::size_t(choice - 1)]);
-            showStatus(showFormulas);
-            continue;
-        }
-        if (k == keyF9 || (k == 0 && equals(uiInput.clickWord, cp866("F9-деpево")))) {
-            closeBox(box);
-            goToRulesEditor();
-            return;
-        }
-        break;
-    }
-    closeBox(box);
-    // F10 and the hotkeys go on to the screen, which opens the menu.
-    if (uiInput.altAtKey || uiInput.lastKey == keyF10) entryState.menuKeyPending = true;
-}
-
-// --- Printing ---------------------------------------------------------------------------------
-
-void printList() {
-    if (!compiled()) return;
-    if (!beginPrintout()) return;
-    const bool withPostings = askYesNo(cp866(" Печатать с пpоводками? "));
-    showStatus(cp866(" Печать..."));
-    const int month = journal.loadedMonth;
-    Str title =
-        cp866(" Опеpации в ") + monthNamePrepositional(month) + cp866(" ") + intToText(period.workingYear, 0);
-    if (st.filtered) title.append(cp866(" (отфильтpованы)"));
-    Str count = cp866(" Всего опеpаций: ") + intToText(operationCount(), 0);
-    if (st.filtered) count.append(cp866("  После фильтpа:") + intToText(listCount(), 0));
-    const Str indent = repeatChar(' ', 22);
-    if (!printLine(title) || !printLine(count) ||
-        !printLine(cp866("   N Дата      Сумма  Вид опеpации, комментаpии, пpоводки")) ||
-        !printLine(repeatChar('-', 78)))
-        return;
-    for (int p = 1; p <= listCount(); ++p) {
-        if (printoutInterrupted()) break;
-        const int index = indexAt(p);
-        const Operation op = operationAt(index);
-        Str line = intToText(index, 4) + cp866(" ") + intToText(op.day, 2) + realToText(op.amount, 13, 2) +
-                   cp866("  ");
-        int used = 0;
-        for (int k = 1; k <= pathLength; ++k) {
-            const Str text = elementDisplay(op.path[k - 1]);
-            if (text.empty()) continue;
-            if (used > 0 && used + text.length() > 55) {
-                if (!printLine(line)) return;
-                line = indent;
-                used = 0;
-            }
-            line.append(text);
-            line.push(' ');
-            used += text.length() + 1;
-        }
-        if (!printLine(line) || !printLine(indent + op.comment)) return;
-        if (withPostings) {
-            std::vector<Str> postings;
-            bool formulas = false;
-            Str error;
-            if (operationsHooks.postingLines)
-                operationsHooks.postingLines(op, index, false, &postings, &formulas, &error);
-            for (const Str& posting : postings)
-                if (!printLine(indent + posting)) return;
-            if (!error.empty() && !printLine(indent + error)) return;
-        }
-        if (!printLine(Str())) return;
-    }
-    endPrintout();
-}
-
 // --- Moving -----------------------------------------------------------------------------------
 
 // Another month of the working year; its pending changes were saved first, or it stays.
@@ -889,18 +545,13 @@ void handleKey() {
     if (digit) dayDigit(k - '0');
 }
 
-}  // namespace
+}  // namespace opsScreen
+
+using namespace opsScreen;
 
 void resetOperationsScreen() {
     operationsScreenState = OperationsScreenState();
     resetEntry();
-}
-
-std::vector<int> filterMonth(const OperationFilter& filter) {
-    std::vector<int> passing;
-    for (int i = 1; i <= operationCount(); ++i)
-        if (passes(filter, operationAt(i))) passing.push_back(i);
-    return passing;
 }
 
 void operationsScreen() {
