@@ -26,6 +26,14 @@ namespace kvl {
 
 EntryState entryState;
 
+namespace {
+const EntryLine* lineEntered = nullptr;  // while stage 2 runs
+}  // namespace
+
+void redrawEntryLine(const Operation& op) {
+    if (lineEntered && lineEntered->redraw) lineEntered->redraw(op, *lineEntered);
+}
+
 void resetEntry() {
     entryState = EntryState();
 }
@@ -655,6 +663,10 @@ EntryExit chooseKind(Operation& op, const EntryLine& line, bool forTemplate, boo
 }
 
 EntryResult enterKindAmountComment(Operation& op, int month, const EntryLine& line, EntryStart start) {
+    struct Entered {
+        explicit Entered(const EntryLine& line) { lineEntered = &line; }
+        ~Entered() { lineEntered = nullptr; }
+    } entered(line);
     EntryResult result;
     const RuleNode* group = nullptr;
     if (start == EntryStart::kind) {

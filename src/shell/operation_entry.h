@@ -54,6 +54,10 @@ enum class EntryStart { kind, amount, comment };
 // Stage 2 from start. The operation is changed in place and stored by the caller.
 EntryResult enterKindAmountComment(Operation& op, int month, const EntryLine& line, EntryStart start);
 
+// The line of the operation being entered drawn as op now stands; the choose pass of posting
+// generation calls it after each subaccount choice. Nothing outside entry.
+void redrawEntryLine(const Operation& op);
+
 // The kind chosen level by level into op.path, as stage 2 does it (questions included). With
 // forTemplate (the filter's template) there are no subaccount choices, Del clears the whole path,
 // and End ends the walk; *group is the posting group reached, or null.

@@ -25,8 +25,10 @@ struct OperationsHooks {
     // Entry's choose pass over the posting group op's path reaches: every @-reference not yet
     // chosen opens the subaccount list at screen (row, column), and the choices are written into
     // op.path from *nextElement (1-based) on; on return *nextElement is the first element not
-    // used and *usesAmount whether a posting of the group depends on the amount. False with
-    // *error. Null: entry's own pass over the group's posting lines (operation_entry.cpp).
+    // used and *usesAmount whether a posting of the group depends on the amount. After each
+    // choice the pass calls redrawEntryLine (operation_entry.h). False with *error; false with an
+    // empty error when the user left a list with Esc. Null: entry's own pass over the group's
+    // posting lines (operation_entry.cpp).
     bool (*choosePass)(Operation& op, int number, int row, int column, int* nextElement, bool* usesAmount,
                        Str* error) = nullptr;
     // The balances as of just before operation number of month (1..12). False when the build

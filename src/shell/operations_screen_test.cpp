@@ -552,6 +552,32 @@ TEST_F(OperationsScreenTest, F4InThePostingsOpensTheChosenPostingsCoefficientFil
     EXPECT_EQ(fs::file_size("KOEF.RPT"), 0u);
 }
 
+TEST_F(OperationsScreenTest, GenerationsChoosePassFillsTheChoicesAndSaysWhetherTheAmountIsAsked) {
+    static int listRow, column, from;
+    operationsHooks.choosePass = [](Operation& op, int, int r, int c, int* next, bool* usesAmount, Str*) {
+        listRow = r;
+        column = c;
+        from = *next;
+        op.path[*next - 1] = test::subaccount("6201", "Хлеб");
+        redrawEntryLine(op);
+        ++*next;
+        *usesAmount = false;
+        return true;
+    };
+    writeMonth({test::operation(1, 0, 9, "a", {test::branch("Продажа"), test::branch("лишний")})});
+    for (int i = 0; i < 4; ++i)
+        enter();  // edit, day, position, Продажа
+    enter();      // the comment: no amount step
+    run();
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(listRow, 4) << "the lists open below the operation's first row";
+    EXPECT_EQ(column, 24 + 8);
+    const auto ops = fileOperations();
+    EXPECT_EQ(toUtf8(subaccountDesignation(ops[0].path[1])), "6201");
+    EXPECT_EQ(ops[0].amount, 0);
+    EXPECT_NE(row(3).find("Продажа 6201 Хлеб"), std::string::npos) << row(3);
+}
+
 // --- Pieces -----------------------------------------------------------------------------------
 
 TEST(OperationEntryPieces, PeriodConditionsReadMonthAndTwoDigitYear) {
