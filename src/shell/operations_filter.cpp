@@ -100,7 +100,12 @@ FilterStep filterField(Str& text, int width, int x, int y, const KeySet& chars) 
         lineInput.replaceOnFirstKey = true;
         editLine(text, width, x, y, chars, textExitKeys, false, 0);
         const KeyCode k = uiInput.lastKey;
-        if (uiInput.altAtKey || k == keyEsc || k == keyF10) return FilterStep::cancel;
+        if (uiInput.altAtKey || k == keyF10) {
+            // The menu opens once the dialog is closed, as after a step of entry.
+            entryState.menuKeyPending = true;
+            return FilterStep::cancel;
+        }
+        if (k == keyEsc) return FilterStep::cancel;
         if (k == keyF1) {
             callHelp(cp866("FILT"));
             continue;
@@ -161,7 +166,6 @@ bool filterDialog() {
             bool changed = false;
             const RuleNode* group = nullptr;
             const EntryExit e = chooseKind(f.kindTemplate, line, true, &changed, &group);
-            entryState.menuKeyPending = false;
             entryState.rulesEditorPending = false;
             how = e == EntryExit::finished || e == EntryExit::cleared ? FilterStep::next
                   : e == EntryExit::toDay                             ? FilterStep::first

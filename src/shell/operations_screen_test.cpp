@@ -176,7 +176,7 @@ TEST_F(OperationsScreenTest, APlainKindIsEnteredAndSavedWithItsAmountAndComment)
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].day, 15);
     EXPECT_EQ(ops[0].dayPosition, 0);
-    EXPECT_DOUBLE_EQ(ops[0].amount, 100.5);
+    EXPECT_DOUBLE_EQ(double(ops[0].amount), 100.5);
     EXPECT_EQ(toUtf8(ops[0].comment), "приход денег");
     EXPECT_EQ(path(ops[0], 1), "Касса");
     EXPECT_EQ(path(ops[0], 2), "Приход");
@@ -210,7 +210,7 @@ TEST_F(OperationsScreenTest, AQuestionRefusesAnswersOutsideItsLimitsAndSkipsTheA
     EXPECT_EQ(toUtf8(questionAnswer(ops[0].path[2])), "10");
     EXPECT_EQ(elementBytes(ops[0].path[2])[questionLetterAt], 'a');
     EXPECT_EQ(elementBytes(ops[0].path[2])[questionSecondAt], '?');
-    EXPECT_EQ(ops[0].amount, 0) << "the postings take their amounts from the answer";
+    EXPECT_EQ(double(ops[0].amount), 0) << "the postings take their amounts from the answer";
     EXPECT_EQ(toUtf8(ops[0].comment), "штуки");
 }
 
@@ -227,7 +227,7 @@ TEST_F(OperationsScreenTest, AnAtReferenceTakesItsSubaccountFromTheListAndAsksTh
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(elementKind(ops[0].path[1]), ElementKind::subaccount);
     EXPECT_EQ(toUtf8(subaccountDesignation(ops[0].path[1])), "6202");
-    EXPECT_DOUBLE_EQ(ops[0].amount, 250);
+    EXPECT_DOUBLE_EQ(double(ops[0].amount), 250);
 }
 
 TEST_F(OperationsScreenTest, EscInTheSubaccountListEndsTheStageAndKeepsTheKind) {
@@ -260,7 +260,7 @@ TEST_F(OperationsScreenTest, PeriodBranchesAreChosenWithoutAListAndCycleBranches
     EXPECT_EQ(path(ops[0], 1), "Налог");
     EXPECT_EQ(path(ops[0], 2), ">01.06 ") << "a period element keeps 7 characters";
     EXPECT_EQ(path(ops[1], 1), "#62 Цикл");
-    EXPECT_DOUBLE_EQ(ops[1].amount, 7);
+    EXPECT_DOUBLE_EQ(double(ops[1].amount), 7);
     // The period element is not shown in the list.
     EXPECT_EQ(row(3).substr(0, 9), "    1  5 ");
     EXPECT_NE(row(3).find("Налог "), std::string::npos);
@@ -500,8 +500,8 @@ TEST_F(OperationsScreenTest, AClickMakesAnOperationCurrentAndASecondEditsFromThe
     run();
     const auto ops = fileOperations();
     ASSERT_EQ(ops.size(), 2u);
-    EXPECT_DOUBLE_EQ(ops[0].amount, 5);
-    EXPECT_DOUBLE_EQ(ops[1].amount, 66);
+    EXPECT_DOUBLE_EQ(double(ops[0].amount), 5);
+    EXPECT_DOUBLE_EQ(double(ops[1].amount), 66);
     EXPECT_EQ(path(ops[1], 2), "Приход") << "the kind was not asked";
 }
 
@@ -528,7 +528,7 @@ TEST_F(OperationsScreenTest, AChoiceQuestionOffersItsItemsAndHomeInTheAmountGoes
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].day, 12);
     EXPECT_EQ(toUtf8(questionAnswer(ops[0].path[1])), "синий");
-    EXPECT_DOUBLE_EQ(ops[0].amount, 3);
+    EXPECT_DOUBLE_EQ(double(ops[0].amount), 3);
 }
 
 TEST_F(OperationsScreenTest, F4InThePostingsOpensTheChosenPostingsCoefficientFile) {
@@ -574,7 +574,7 @@ TEST_F(OperationsScreenTest, GenerationsChoosePassFillsTheChoicesAndSaysWhetherT
     EXPECT_EQ(column, 24 + 8);
     const auto ops = fileOperations();
     EXPECT_EQ(toUtf8(subaccountDesignation(ops[0].path[1])), "6201");
-    EXPECT_EQ(ops[0].amount, 0);
+    EXPECT_EQ(double(ops[0].amount), 0);
     EXPECT_NE(row(3).find("Продажа 6201 Хлеб"), std::string::npos) << row(3);
 }
 
