@@ -578,6 +578,21 @@ TEST_F(OperationsScreenTest, GenerationsChoosePassFillsTheChoicesAndSaysWhetherT
     EXPECT_NE(row(3).find("Продажа 6201 Хлеб"), std::string::npos) << row(3);
 }
 
+TEST_F(OperationsScreenTest, AFullMonthRefusesANewOperationWithAMessageAndGoesOn) {
+    writeMonth({test::operation(1, 0, 1, "a")});
+    ASSERT_TRUE(loadMonth(3));
+    // The month's limit, every entry the one record: a full month without a large file.
+    journal.start.resize(std::size_t(operationLimit), journal.start[0]);
+    console.key(VirtualKey::f7);
+    console.key(VirtualKey::end);
+    run();
+    EXPECT_TRUE(messageShown("Слишком много опеpаций в одном месяце"));
+    EXPECT_EQ(operationCount(), operationLimit);
+    EXPECT_EQ(operationsScreenState.rememberedIndex, operationLimit)
+        << "the screen went on after the message";
+    resetJournal();
+}
+
 // --- Pieces -----------------------------------------------------------------------------------
 
 TEST(OperationEntryPieces, PeriodConditionsReadMonthAndTwoDigitYear) {
