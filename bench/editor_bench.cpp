@@ -26,6 +26,7 @@
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "terminal/terminal_driver.h"
+#include "timed_console.h"
 #include "ui/box.h"
 #include "ui/input_routine.h"
 #include "ui/messages.h"
@@ -36,80 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Hands out the script one key at a time, each only once the screen answering the one before
-// has gone out, and notes when each key was given and when the screen before it went out. The
-// driver's thread calls it, as it calls the real terminal.
-class TimedConsole final : public Console {
-  public:
-    int columns() const override { return 80; }
-    int rows() const override { return 50; }
-    void writeCells(int, int, const ScreenCell* cells, int n) override {
-        benchmark::DoNotOptimize(cells[n - 1]);
-        wrote_ = true;
-    }
-    void placeCursor(int, int) override {}
-    void setCursorVisible(bool) override {}
-    void flush() override {
-        std::lock_guard<std::mutex> lock(m_);
-        if (wrote_ && !screenSent_) {
-            screenSent_ = true;
-            sentAt_ = Clock::now();
-        }
-        wrote_ = false;
-    }
-    bool pollEvent(ConsoleEvent* e, int timeoutMs) override {
-        std::unique_lock<std::mutex> lock(m_);
-        const auto ready = [&] { return woken_ || (screenSent_ && !script_.empty()); };
-        if (timeoutMs < 0)
-            cv_.wait(lock, ready);
-        else
-            cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-        woken_ = false;
-        if (!screenSent_ || script_.empty()) return false;
-        *e = script_.front();
-        script_.pop_front();
-        sentBefore_.push_back(sentAt_);
-        given_.push_back(Clock::now());
-        screenSent_ = false;
-        return true;
-    }
-    void wake() override {
-        std::lock_guard<std::mutex> lock(m_);
-        woken_ = true;
-        cv_.notify_all();
-    }
-
-    void setScript(std::deque<ConsoleEvent> script) {
-        std::lock_guard<std::mutex> lock(m_);
-        script_ = std::move(script);
-        given_.clear();
-        sentBefore_.clear();
-        screenSent_ = false;
-    }
-    // For key i: when it was given, and when the screen before it went out.
-    void times(std::vector<Clock::time_point>* given, std::vector<Clock::time_point>* sentBefore) {
-        std::lock_guard<std::mutex> lock(m_);
-        *given = given_;
-        *sentBefore = sentBefore_;
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<ConsoleEvent> script_;
-    std::vector<Clock::time_point> given_, sentBefore_;
-    Clock::time_point sentAt_;
-    bool screenSent_ = false, woken_ = false, wrote_ = false;
-};
-
-ConsoleEvent keyEvent(VirtualKey vk, uint8_t ch, uint8_t modifiers) {
-    return ConsoleEvent::key(vk, ch, modifiers);
-}
-
-double ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 struct Folder {
     Folder() {
@@ -143,14 +70,8 @@ void runOnce(TimedConsole& console, bool formMode, double* openMs, double* keyMs
 
 void EditorOpenAndCtrlEnd(benchmark::State& state) {
     static Folder folder;
-    host.clock = &systemClock();
-    applyPalette(3);
-    resetTerminalInput();
-    TimedConsole console;
-    TerminalDriver driver(console, TerminalDriver::Mode::threaded);
-    driver.start();
-    resetBoxes();
-    resetInput();
+    TimedTerminal terminal;
+    TimedConsole& console = terminal.console;
     // Form mode colours every line shown by the statement compiler's verdict on it.
     const bool formMode = state.range(0) != 0;
     editorHooks.checkFormLine = formMode ? checkFormLineByCompiler : nullptr;

@@ -23,6 +23,7 @@
 #include "shell/forms_list.h"
 #include "shell/forms_screen.h"
 #include "shell/named_values.h"
+#include "shell/operations_screen.h"
 #include "session/options.h"
 #include "shell/options_file.h"
 #include "shell/options_screen.h"
@@ -577,6 +578,7 @@ void startProgram() {
     if (!screenEntries[int(ScreenId::options)]) installOptionsScreen();
     if (!screenEntries[int(ScreenId::forms)]) installFormsScreen();
     if (!screenEntries[int(ScreenId::accounts)]) installAccountsScreens();
+    if (!screenEntries[int(ScreenId::operations)]) installOperationsScreen();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();

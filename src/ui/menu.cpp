@@ -60,7 +60,9 @@ class MenuRun {
             hideCursor();
             readInput();
             KeyCode key = uiInput.lastKey;
-            if (uiInput.altAtKey || (menu.exitOnDelEnd && (key == keyDel || key == keyEnd))) return;
+            if (uiInput.altAtKey || (menu.exitOnDelEnd && (key == keyDel || key == keyEnd)) ||
+                (menu.exitOnHomeEnd && (key == keyHome || key == keyEnd)))
+                return;
             bool fromClick = false;
             if (periodMode_ && key == 0 && !input.mouseRowChanged) key = periodClick(&fromClick);
             switch (key) {

@@ -22,6 +22,8 @@ inline constexpr uint8_t menuSeparatorChar = 0xC4;
 struct MenuState {
     // Set by the caller: Del and End also end the menu.
     bool exitOnDelEnd = false;
+    // Set by entry's lists: Home and End also end the menu.
+    bool exitOnHomeEnd = false;
     // Set by the options screen: Space does not switch a month's facts.
     bool optionsMode = false;
     // The last click on a month's day area set the start: the next one sets the end.
@@ -60,7 +62,7 @@ int drawMenuBar(StrView text, int k, bool highlight);
 // choice is the 1-based item, kept between calls (0 for an empty list). On return
 // uiInput.lastKey says how it ended: Enter for a choice, Esc, Left, Right, Backspace, Tab, 0 (a
 // click on the menu bar while a pull-down is open), a key with altAtKey (also one pressed in the
-// period calendar, which then leaves the period as it was), Del or End with exitOnDelEnd, and F9
+// period calendar, which then leaves the period as it was), Del or End with exitOnDelEnd, Home or End with exitOnHomeEnd, and F9
 // in period mode.
 void verticalMenu(MenuItems& items, StrView title, int x, int y, int& choice, bool periodMode);
 
