@@ -62,8 +62,10 @@ double debitBalanceAt(const Account& record, int month, bool correction) {
         return b > 0 ? b : 0;
     }
     double sum = 0;
-    for (const Account* child : childrenOf(record))
-        sum += debitBalanceAt(*child, month, correction);
+    for (const Account* child : childrenOf(record)) {
+        const double b = balanceAt(*child, month, correction);
+        if (b > 0) sum += b;
+    }
     return sum;
 }
 
@@ -73,8 +75,10 @@ double creditBalanceAt(const Account& record, int month, bool correction) {
         return b < 0 ? -b : 0;
     }
     double sum = 0;
-    for (const Account* child : childrenOf(record))
-        sum += creditBalanceAt(*child, month, correction);
+    for (const Account* child : childrenOf(record)) {
+        const double b = balanceAt(*child, month, correction);
+        if (b < 0) sum -= b;
+    }
     return sum;
 }
 
@@ -94,11 +98,11 @@ double creditTurnover(const Account& record, int firstMonth, int lastMonth, bool
 
 double crossTurnover(StrView debit, StrView credit, int firstMonth, int lastMonth, bool correction) {
     if (!chart.index.find(debit) || !chart.index.find(credit)) return undefinedAmount;
+    const bool corrected = corrects(correction, firstMonth, snapshotWarningCross);
     const CorrespondenceEntry* e = findCorrespondence(debit, credit);
-    if (!e) return 0;
+    if (!e) return 0;  // a pair that never met
     double sum = monthsSum(e->monthAmount, e->absentMonths, firstMonth, lastMonth, e->runningMonth, e->runningAmount);
-    if (corrects(correction, firstMonth, snapshotWarningCross)) sum -= e->startSnapshot;
-    return sum;
+    return corrected ? sum - e->startSnapshot : sum;
 }
 
 double parameterValue(const Account& record, int month, int slot, bool atStart) {

@@ -1,0 +1,125 @@
+// The balance engine: replays the months of the working year through the compiled rules into the
+// turnover caches of every record and correspondence entry, month by month, and only the months
+// whose operations, rules or chart changed since they were last built (or that were built to
+// another limit). It takes the period-start snapshot, runs the history sections of a form as it
+// goes, checks signs when asked, and records "ta" facts for the months that want them.
+#pragma once
+
+#include <cstdint>
+
+#include "accounts/account_record.h"
+#include "accounts/correspondence.h"
+#include "journal/operation.h"
+#include "rules/posting_sink.h"
+#include "runtime/short_string.h"
+
+namespace kvl {
+
+inline constexpr auto buildStoppedText = cp866(" Постpоение баланса остановлено");
+inline constexpr auto historyErrorText = cp866(" Была найдена ошибка в файле ");
+inline constexpr auto snapshotAccountsText = cp866(" Запоминание обоpотов и паpаметpов счетов на начало пеpиода...");
+inline constexpr auto snapshotPairsText = cp866(" Запоминание коppеспонденций на начало пеpиода...");
+
+// How far a month was replayed.
+struct MonthBuild {
+    bool built = false;
+    // The limit the build was asked for: operations 1..operationLimit (0: none) and days
+    // 1..dayLimit.
+    int operationLimit = 0;
+    int dayLimit = 31;
+    bool cut = false;  // the limit left operations out
+    // Of a month replayed without a cut: its operation count and last day, so that a later
+    // build with a limit it would not have cut takes the month as it stands.
+    int operationCount = 0;
+    int lastDay = 0;
+};
+
+// What a history section is given for an operation (EVERYOPERATION) or a posting (EVERYDEBET).
+struct HistoryOperation {
+    int day = 0, month = 0, operationNumber = 0;
+    double amount = 0;
+    StrView kindText;  // each non-empty path element followed by a blank
+    StrView comment;
+};
+struct HistoryPosting {
+    int day = 0, month = 0, operationNumber = 0;
+    double amount = 0;
+    StrView debit, credit;
+};
+
+// The history sections of the form being run; the form run fills it for the length of its
+// balance pass. A section that is null is absent. Each returns false after an error of the form
+// (the engine then stops the build with historyErrorText and the file's name).
+struct BalanceHistory {
+    bool (*everyOperation)(const HistoryOperation&) = nullptr;
+    bool (*everyDebit)(const HistoryPosting&) = nullptr;
+    bool (*everyDay)(int day, int month) = nullptr;
+    Str fileName;                                // the form's file, for the stop text
+    void (*showForm)(StrView fileName) = nullptr;  // the form's text shown after an error
+};
+
+// Entry points the layers above fill.
+struct BalanceHooks {
+    // Walks an operation's kind path and generates its postings into the sink: false with the
+    // error text.
+    bool (*generate)(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error) = nullptr;
+    // Compiles the rules when they are outdated; false with the compiler's text in error.
+    bool (*compileRules)(Str* error) = nullptr;
+};
+
+extern BalanceHooks balanceHooks;
+
+struct BalanceState {
+    MonthBuild months[13];    // 1..12
+    int historyDay = 1;       // the next day EVERYDAY has to run for
+    BalanceHistory* history = nullptr;
+    // Where the last build stopped (the operations screen goes there); 0 when it did not.
+    int stopMonth = 0, stopOperation = 0;
+    // The months replayed by the last build (bit m), for the tests and the benchmark.
+    uint16_t replayedMonths = 0;
+    ShortString<30> periodStartText, periodEndText;
+    // Time spent in the posting steps, in units of 16 processor counts.
+    uint64_t profileTotal = 0;
+};
+
+extern BalanceState balance;
+
+// Forgets every month built; the caches stay as they are.
+void resetBalance();
+
+// The build (a first month, b last month, c operation limit, d up to the current operation).
+// True when it ran to its end; false after a stop, with runError set.
+bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCurrent);
+
+// Months m..12 must be built again.
+void invalidateFrom(int month);
+// Everything: every month and the compiled rules.
+void invalidateAll();
+// The compiled rules are outdated (the balance with them).
+void invalidateRules();
+
+// Every record (children first) and correspondence entry opens month m for accumulation,
+// committing the running month; the extra parameters drop their values of the month.
+void openMonth(int month);
+
+// An amount on the debit (credit) side of a record and of each of its ancestors, with the sign
+// checks and the "ta" facts. False after a stop.
+bool applyDebit(Account& record, double amount, int month, int day, StrView otherDesignation, int operationNumber,
+                StrView operationText);
+bool applyCredit(Account& record, double amount, int month, int day, StrView otherDesignation,
+                 int operationNumber, StrView operationText);
+
+// The cross turnover of a pair and of its ancestor pairs: null when a designation does not
+// resolve. addToEntry for an entry already found (the compile-time one).
+CorrespondenceEntry* addCorrespondence(StrView debit, StrView credit, int month, double amount);
+void addToEntry(CorrespondenceEntry& entry, int month, double amount);
+
+// The running turnovers (and parameters) of every record and correspondence as they stand now
+// become the period-start values.
+void takeStartSnapshot();
+
+// The text of an operation's kind path: each non-empty element and a blank; a question as its
+// text without "?", a blank and the answer.
+Str kindPathText(const Operation& op);
+
+}  // namespace kvl
