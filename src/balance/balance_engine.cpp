@@ -271,6 +271,7 @@ class EngineSink final : public PostingSink {
         } else {
             addCorrespondence(debit->designation, credit->designation, month, p.amount);
         }
+        if (balanceHooks.posted) balanceHooks.posted({month, day, operationNumber, debit, credit, p.amount, operation});
         return true;
     }
 };

@@ -58,8 +58,19 @@ struct BalanceHistory {
     void (*showForm)(StrView fileName) = nullptr;  // the form's text shown after an error
 };
 
+// A posting as the build applied it (the batch export of postings).
+struct AppliedEntry {
+    int month = 0, day = 0, operationNumber = 0;
+    const Account* debit = nullptr;
+    const Account* credit = nullptr;
+    double amount = 0;
+    const Operation* operation = nullptr;
+};
+
 // Entry points the layers above fill.
 struct BalanceHooks {
+    // Told of every turnover posting applied (parameter assignments are not); null: nobody.
+    void (*posted)(const AppliedEntry&) = nullptr;
     // Walks an operation's kind path and generates its postings into the sink: false with the
     // error text.
     bool (*generate)(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error) = nullptr;

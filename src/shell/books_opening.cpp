@@ -85,6 +85,12 @@ void loadStartUpState() {
     chart.accountsListLine = savedState.accountsPosition;
 }
 
+// The balance builds through the rules' compiler and generation; the batch balance commands and
+// the report's balance pass need the generation installed.
+void installBalanceHooks() {
+    // balanceHooks.generate = generateForBalance;  (rules/posting_generation.h, when it lands)
+}
+
 bool fileIsThere(StrView name) {
     std::string path;
     return resolveExisting(name, &path) == 0;
@@ -115,6 +121,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     chartHooks.loadStartUpState = loadStartUpState;
     chartHooks.loadExtras = loadChartExtras;
     chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
+    installBalanceHooks();
     const bool holdBack = purpose == OpeningPurpose::interactive;
     indexOperationFiles();
     if (!readBook(
