@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -256,21 +257,47 @@ class EngineSink final : public PostingSink {
     }
 
   private:
+    // The record a posting names, checked once a build for each designation.
+    static Account* record(StrView designation, Account* known, bool debitSide) {
+        if (known != nullptr) return known;
+        auto& seen = debitSide ? balance.lookups.debitRecords : balance.lookups.creditRecords;
+        BuildLookups::Key key;
+        const bool keyed = designation.len >= 0 && designation.len < 16;
+        if (keyed) {
+            uint8_t bytes[16] = {uint8_t(designation.len)};
+            if (designation.len > 0) std::memcpy(bytes + 1, designation.data, std::size_t(designation.len));
+            std::memcpy(&key.low, bytes, 8);
+            std::memcpy(&key.high, bytes + 8, 8);
+            if (auto hit = seen.find(key); hit != seen.end()) return hit->second;
+        }
+        Account* r = debitSide ? checkDebitAccount(designation) : checkCreditAccount(designation);
+        if (r != nullptr && keyed) seen.emplace(key, r);
+        return r;
+    }
+
+    // The pair's entry, found once a build, with its ancestors linked.
+    CorrespondenceEntry& pairOf(Account& debit, Account& credit) {
+        auto& pairs = balance.lookups.pairs;
+        const auto key = std::make_pair<const Account*, const Account*>(&debit, &credit);
+        if (auto hit = pairs.find(key); hit != pairs.end()) return *hit->second;
+        CorrespondenceEntry* e = findCorrespondence(debit.designation, credit.designation);
+        if (e == nullptr) e = &newCorrespondence(debit.designation, credit.designation, month);
+        linkAncestors(*e, debit, credit, month);
+        pairs.emplace(key, e);
+        return *e;
+    }
+
     bool applyPosting(const AppliedPosting& p) {
         if (p.parameterSlot != 0) return setParameter(p.debit, month, p.parameterSlot, p.amount);
-        Account* debit = p.debitRecord ? p.debitRecord : checkDebitAccount(p.debit);
+        Account* debit = record(p.debit, p.debitRecord, true);
         if (debit == nullptr) return false;
-        Account* credit = p.creditRecord ? p.creditRecord : checkCreditAccount(p.credit);
+        Account* credit = record(p.credit, p.creditRecord, false);
         if (credit == nullptr) return false;
         const StrView text = operation ? StrView(operation->comment) : StrView();
         if (!applyDebit(*debit, p.amount, month, day, credit->designation, operationNumber, text)) return false;
         if (!applyCredit(*credit, p.amount, month, day, debit->designation, operationNumber, text)) return false;
-        if (p.pair != nullptr) {
-            linkAncestors(*p.pair, *debit, *credit, month);
-            addToEntry(*p.pair, month, p.amount);
-        } else {
-            addCorrespondence(debit->designation, credit->designation, month, p.amount);
-        }
+        if (p.pair != nullptr) linkAncestors(*p.pair, *debit, *credit, month);
+        addToEntry(p.pair != nullptr ? *p.pair : pairOf(*debit, *credit), month, p.amount);
         if (balanceHooks.posted) balanceHooks.posted({month, day, operationNumber, debit, credit, p.amount, operation});
         return true;
     }
@@ -329,22 +356,75 @@ struct MonthSource {
     }
 };
 
+constexpr uint64_t fingerprintSeed = 0x84222325CBF29CE4ull;
+
+// The fingerprint of the operations replayed so far, with one more.
+uint64_t withOperation(uint64_t h, const Operation& op) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&op);
+    for (std::size_t i = 0; i + 8 <= sizeof op; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    uint32_t tail;
+    std::memcpy(&tail, bytes + sizeof op - 4, 4);
+    return (h ^ tail) * 0x9E3779B97F4A7C15ull;
+}
+
+// Month m may go on from its last replay: the records still hold its running state, nothing but
+// operations behind those replayed can have changed, and the request keeps all of them.
+bool mayResume(const Build& build, int m, const MonthRequest& request) {
+    const MonthBuild& record = balance.months[m];
+    const PeriodState& p = period;
+    return record.resumable && balance.liveMonth == m && balance.liveGeneration == chart.generation &&
+           balance.history == nullptr && !(m == p.periodStartMonth && p.periodStartDay != 1) &&
+           m == build.b && (request.operationLimit == 0 || request.operationLimit >= record.operationCount) &&
+           record.lastDay <= request.dayLimit;
+}
+
+// Reads operations 1..count of the source: true when they are those the fingerprint was made of.
+bool samePrefix(MonthSource& source, const MonthBuild& record) {
+    if (source.count < record.operationCount) return false;
+    uint64_t h = fingerprintSeed;
+    for (int n = 1; n <= record.operationCount; ++n) {
+        const Operation* op = source.next(n);
+        if (op == nullptr) return false;
+        h = withOperation(h, *op);
+    }
+    return h == record.fingerprint;
+}
+
 // Replays month m; false after a stop (the position is in build).
 bool replayMonth(Build& build, int m) {
     const PeriodState& p = period;
     MonthBuild& record = balance.months[m];
     const MonthRequest request{build.d && m == build.b ? build.c : 0, !build.d && m == build.b ? p.periodEndDay : 31};
-    openMonth(m);
-    if (build.firstReplay) {
-        cutFrom(p.workingYear, m, 1);
-        build.firstReplay = false;
-    }
     balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
-    record = MonthBuild();
+    MonthSource source;
+    bool present = source.open(m);
+    int first = 1;
+    uint64_t fingerprint = fingerprintSeed;
+    if (present && mayResume(build, m, request)) {
+        if (samePrefix(source, record)) {
+            first = record.operationCount + 1;
+            fingerprint = record.fingerprint;
+        } else {
+            source.close();
+            present = source.open(m);
+        }
+    }
+    if (first == 1) {
+        openMonth(m);
+        if (build.firstReplay) cutFrom(p.workingYear, m, 1);
+        record = MonthBuild();
+    }
+    build.firstReplay = false;
+    record.resumable = false;
+    record.built = false;
     record.operationLimit = request.operationLimit;
     record.dayLimit = request.dayLimit;
-    MonthSource source;
-    if (!source.open(m)) {
+    if (!present) {
         if (source.readError) {
             raiseRunError(cp866(" Ошибка чтения файла ") + monthFileName(m), keyAltF2);
             build.stopMonth = m;
@@ -355,7 +435,7 @@ bool replayMonth(Build& build, int m) {
     }
     EngineSink sink;
     sink.month = m;
-    for (int n = 1; n <= source.count; ++n) {
+    for (int n = first; n <= source.count; ++n) {
         if (build.d && m == build.b && n > build.c) {
             record.cut = true;
             break;
@@ -379,6 +459,7 @@ bool replayMonth(Build& build, int m) {
             record.cut = true;
             break;
         }
+        if (m == build.b) fingerprint = withOperation(fingerprint, *op);
         sink.day = day;
         sink.operationNumber = n;
         sink.operation = op;
@@ -418,7 +499,13 @@ bool replayMonth(Build& build, int m) {
     }
     source.close();
     record.built = true;
-    if (record.cut) record.operationCount = 0;  // counts only for a month replayed whole
+    if (record.cut) {
+        record.operationCount = 0;  // counts only for a month replayed whole
+    } else if (m == build.b) {
+        record.resumable = true;
+        record.fingerprint = fingerprint;
+        balance.liveGeneration = chart.generation;
+    }
     return true;
 }
 
@@ -542,6 +629,7 @@ void openMonth(int month) {
     }
     dropMonth(month);
     if (month == period.periodStartMonth) forgetPeriodStartSnapshot();
+    balance.liveMonth = month;
 }
 
 bool applyDebit(Account& record, double amount, int month, int day, StrView otherDesignation, int operationNumber,
@@ -641,17 +729,21 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     balance.stopMonth = balance.stopOperation = 0;
     takeMarks();
 
+    // A compilation empties the correspondences and marks every month for rebuilding.
     bool ok = true;
-    if (!rules.rulesCompiled) {
-        Str error;
-        if (balanceHooks.compileRules && !balanceHooks.compileRules(&error)) {
+    Str error;
+    if (!rules.rulesCompiled) balance.liveMonth = 0;  // a compilation empties the correspondences
+    if (balanceHooks.compileRules) {
+        if (!balanceHooks.compileRules(&error)) {
             raiseRunError(error, keyAltF6);
             ok = false;
-        } else {
-            rules.rulesCompiled = true;
-            invalidateFrom(1);  // the compile emptied the correspondences
         }
+    } else if (!rules.rulesCompiled) {
+        rules.rulesCompiled = true;  // no compiler installed: nothing to compile
+        invalidateFrom(1);
     }
+    takeMarks();
+    balance.lookups.clear();
     if (ok) {
         // The snapshot is taken while the start month is replayed.
         if (!rebuildMarks.periodStartSnapshotValid && p.periodStartMonth <= build.b)

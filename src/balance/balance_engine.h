@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 #include "accounts/account_record.h"
 #include "accounts/correspondence.h"
@@ -32,6 +34,11 @@ struct MonthBuild {
     // build with a limit it would not have cut takes the month as it stands.
     int operationCount = 0;
     int lastDay = 0;
+    // The last month of a build, replayed whole: the records still hold its running state, so
+    // operations added behind the ones replayed (the fingerprint tells them apart) are replayed
+    // alone.
+    bool resumable = false;
+    uint64_t fingerprint = 0;  // of operations 1..operationCount as replayed
 };
 
 // What a history section is given for an operation (EVERYOPERATION) or a posting (EVERYDEBET).
@@ -80,9 +87,39 @@ struct BalanceHooks {
 
 extern BalanceHooks balanceHooks;
 
+// Lookups the postings of one build repeat, kept for the length of the build (the chart and the
+// correspondence list do not change while it runs): records by designation, entries by pair.
+struct BuildLookups {
+    struct Key {
+        uint64_t low = 0, high = 0;  // the length byte and up to 15 characters
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return std::size_t(k.low * 0x9E3779B97F4A7C15ull ^ k.high); }
+    };
+    struct PairHash {
+        std::size_t operator()(const std::pair<const Account*, const Account*>& p) const {
+            return std::size_t(reinterpret_cast<uintptr_t>(p.first) * 0x9E3779B97F4A7C15ull ^
+                               reinterpret_cast<uintptr_t>(p.second));
+        }
+    };
+    std::unordered_map<Key, Account*, KeyHash> debitRecords, creditRecords;
+    std::unordered_map<std::pair<const Account*, const Account*>, CorrespondenceEntry*, PairHash> pairs;
+
+    void clear() {
+        debitRecords.clear();
+        creditRecords.clear();
+        pairs.clear();
+    }
+};
+
 struct BalanceState {
+    BuildLookups lookups;
     MonthBuild months[13];    // 1..12
     int historyDay = 1;       // the next day EVERYDAY has to run for
+    // The month opened last (the running month of every record) and the chart it was built on.
+    int liveMonth = 0;
+    uint64_t liveGeneration = 0;
     BalanceHistory* history = nullptr;
     // Where the last build stopped (the operations screen goes there); 0 when it did not.
     int stopMonth = 0, stopOperation = 0;

@@ -110,9 +110,20 @@ TEST_F(BuildTest, ANewOperationInDecemberReplaysDecemberAlone) {
     EXPECT_EQ(replayed().size(), 12u);
     writeMonth(12, {{3, 1, {"51 6001"}}, {4, 2, {"51 6001"}}});
     markBalanceFrom(12);
+    fakeCalls = 0;
     ASSERT_TRUE(build());
     EXPECT_EQ(replayed(), std::vector<int>{12});
+    EXPECT_EQ(fakeCalls, 1);  // the operations replayed before are not replayed again
     EXPECT_DOUBLE_EQ(bal("51", 12, false), 75.25 + 334 + 3);
+    EXPECT_DOUBLE_EQ(cross("51", "60", 12, 12), 3);
+    // A change among them replays the month from its start.
+    writeMonth(12, {{3, 5, {"51 6001"}}, {4, 2, {"51 6001"}}, {5, 1, {"51 6001"}}});
+    markBalanceFrom(12);
+    fakeCalls = 0;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(fakeCalls, 3);
+    EXPECT_DOUBLE_EQ(bal("51", 12, false), 75.25 + 334 + 8);
+    writeMonth(12, {{3, 1, {"51 6001"}}, {4, 2, {"51 6001"}}});
     // A change of the rules replays every month.
     invalidateAll();
     ASSERT_TRUE(build());

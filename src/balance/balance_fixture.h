@@ -41,8 +41,10 @@ inline std::vector<std::string> words(std::string_view s) {
 }
 
 inline int fakePasses = 1;  // passes over the postings of every operation
+inline int fakeCalls = 0;   // operations generated
 
 inline bool fakeGenerate(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error) {
+    ++fakeCalls;
     for (int pass = 0; pass < fakePasses; ++pass) {
         if (!sink.beforePass(op, operationNumber)) return false;
         for (const PathElement& e : op.path) {

@@ -34,15 +34,10 @@ std::string textColumn(StrView s) {
     return toUtf8(stripTrailingBlanks(s), true);
 }
 
-// The name without its "@" comment.
+// The name as messages show it: without its "@" comment, its runs of blanks (the name is kept in
+// lines of 20) one blank.
 std::string nameColumn(const Account& a) {
-    int end = a.name.length();
-    for (int i = 1; i <= a.name.length(); ++i)
-        if (a.name.at(i) == '@') {
-            end = i - 1;
-            break;
-        }
-    return textColumn(copySub(a.name, 1, end));
+    return textColumn(displayName(a));
 }
 
 void reportStop(std::FILE* err) {
