@@ -164,6 +164,18 @@ int lineage(const Account& record, const Account* out[3]) {
     return n;
 }
 
+// The entry of a pair: from the build's lookups, else by its key, else made.
+CorrespondenceEntry& pairEntry(const Account& debit, const Account& credit, int month) {
+    BuildLookups& lookups = balance.lookups;
+    const BuildLookups::Pair key{&debit, &credit};
+    if (lookups.live)
+        if (CorrespondenceEntry* e = lookups.pairs.find(key)) return *e;
+    CorrespondenceEntry* e = findCorrespondence(debit.designation, credit.designation);
+    if (e == nullptr) e = &newCorrespondence(debit.designation, credit.designation, month);
+    if (lookups.live) lookups.pairs.insert(key, e);
+    return *e;
+}
+
 // The links of an entry to the entries of its ancestor pairs, made when they are missing (the
 // entries the rules compiler makes have none yet).
 void linkAncestors(CorrespondenceEntry& e, const Account& debit, const Account& credit, int month) {
@@ -175,8 +187,7 @@ void linkAncestors(CorrespondenceEntry& e, const Account& debit, const Account& 
     for (int i = 0; i < nd; ++i)
         for (int j = 0; j < nc; ++j) {
             if (i == 0 && j == 0) continue;
-            CorrespondenceEntry* a = findCorrespondence(ds[i]->designation, cs[j]->designation);
-            if (a == nullptr) a = &newCorrespondence(ds[i]->designation, cs[j]->designation, month);
+            CorrespondenceEntry* a = &pairEntry(*ds[i], *cs[j], month);
             if (a != &e && links < correspondenceLinkCount) e.ancestors[links++] = a;
         }
 }
@@ -261,30 +272,25 @@ class EngineSink final : public PostingSink {
     static Account* record(StrView designation, Account* known, bool debitSide) {
         if (known != nullptr) return known;
         auto& seen = debitSide ? balance.lookups.debitRecords : balance.lookups.creditRecords;
-        BuildLookups::Key key;
-        const bool keyed = designation.len >= 0 && designation.len < 16;
+        BuildLookups::Designation key;
+        const bool keyed = balance.lookups.live && designation.len >= 0 && designation.len < 16;
         if (keyed) {
             uint8_t bytes[16] = {uint8_t(designation.len)};
             if (designation.len > 0) std::memcpy(bytes + 1, designation.data, std::size_t(designation.len));
             std::memcpy(&key.low, bytes, 8);
             std::memcpy(&key.high, bytes + 8, 8);
-            if (auto hit = seen.find(key); hit != seen.end()) return hit->second;
+            if (Account* hit = seen.find(key)) return hit;
         }
         Account* r = debitSide ? checkDebitAccount(designation) : checkCreditAccount(designation);
-        if (r != nullptr && keyed) seen.emplace(key, r);
+        if (r != nullptr && keyed) seen.insert(key, r);
         return r;
     }
 
-    // The pair's entry, found once a build, with its ancestors linked.
+    // The pair's entry with its ancestors linked.
     CorrespondenceEntry& pairOf(Account& debit, Account& credit) {
-        auto& pairs = balance.lookups.pairs;
-        const auto key = std::make_pair<const Account*, const Account*>(&debit, &credit);
-        if (auto hit = pairs.find(key); hit != pairs.end()) return *hit->second;
-        CorrespondenceEntry* e = findCorrespondence(debit.designation, credit.designation);
-        if (e == nullptr) e = &newCorrespondence(debit.designation, credit.designation, month);
-        linkAncestors(*e, debit, credit, month);
-        pairs.emplace(key, e);
-        return *e;
+        CorrespondenceEntry& e = pairEntry(debit, credit, month);
+        linkAncestors(e, debit, credit, month);
+        return e;
     }
 
     bool applyPosting(const AppliedPosting& p) {
@@ -744,6 +750,7 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     }
     takeMarks();
     balance.lookups.clear();
+    balance.lookups.live = true;
     if (ok) {
         // The snapshot is taken while the start month is replayed.
         if (!rebuildMarks.periodStartSnapshotValid && p.periodStartMonth <= build.b)
@@ -769,6 +776,8 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
             journal.currentIndex = build.stopOperation;
         invalidateFrom(build.stopMonth);
     }
+    balance.lookups.live = false;
+    balance.lookups.clear();
     publishMarks();
     setPeriodTexts(build);
     if (build.d && !options.balanceToCurrent) {
