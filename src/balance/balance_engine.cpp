@@ -200,6 +200,7 @@ struct Build {
     bool firstReplay = true;
     int stopMonth = 0, stopOperation = 0;
     int lastProcessed = 0, lastProcessedDay = 0;
+    int shownMonth = 0, shownPercent = -1;  // the progress on the status line
 };
 
 bool stopped() {
@@ -309,13 +310,18 @@ class EngineSink final : public PostingSink {
     }
 };
 
-void showProgress(int month, int n, int count) {
+// The status line changes only with the percentage; it is drawn again only then.
+void showProgress(Build& build, int month, int n, int count) {
+    const int percent = count > 0 ? int(100 * int64_t(n) / count) : 100;
+    if (month == build.shownMonth && percent == build.shownPercent) return;
+    build.shownMonth = month;
+    build.shownPercent = percent;
     Str text = buildingPrefix;
     Str name(monthNameCapital(month));
     while (name.length() < 9)
         name.push(' ');
     text.append(copySub(name, 1, 9));
-    text.append(intToText(count > 0 ? 100 * int64_t(n) / count : 100, 3));
+    text.append(intToText(percent, 3));
     text.push('%');
     text.append(escHint);
     showStatus(text);
@@ -447,7 +453,7 @@ bool replayMonth(Build& build, int m) {
             break;
         }
         if (n % 10 == 0) {
-            showProgress(m, n, source.count);
+            showProgress(build, m, n, source.count);
             if (escWaiting()) {
                 raiseRunError(buildStoppedText, keyAltF2);
                 build.stopMonth = m;

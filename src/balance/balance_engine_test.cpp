@@ -7,6 +7,8 @@
 
 #include "balance/balance_fixture.h"
 #include "session/options.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
 
 namespace kvl {
 namespace {
@@ -387,6 +389,28 @@ TEST_F(BalanceTest, PostingStepsAreTimed) {
     balance.profileTotal = 0;
     ASSERT_TRUE(build());
     EXPECT_GT(balance.profileTotal, 0u);
+}
+
+TEST_F(BalanceTest, EscStopsTheBuildAtTheNextTenthOperation) {
+    std::vector<Op> ops;
+    for (int i = 0; i < 25; ++i)
+        ops.push_back({1 + i, 1, {"51 6001"}});
+    writeMonth(1, ops);
+    resetTerminalInput();
+    balanceHooks.generate = [](Operation& op, int month, int n, PostingSink& sink, Str* error) {
+        if (n == 5) acceptConsoleEvent(ConsoleEvent::key(VirtualKey::esc, 27));  // pressed while op 5 runs
+        return fakeGenerate(op, month, n, sink, error);
+    };
+    EXPECT_FALSE(build());
+    EXPECT_EQ(errorText(), " Постpоение баланса остановлено");
+    EXPECT_EQ(runError.pendingHotkey, keyAltF2);
+    EXPECT_EQ(balance.stopMonth, 1);
+    EXPECT_EQ(balance.stopOperation, 10);
+    EXPECT_FALSE(balance.months[1].built);
+    resetTerminalInput();
+    balanceHooks.generate = fakeGenerate;
+    EXPECT_TRUE(build());
+    EXPECT_DOUBLE_EQ(dt("51", 1, 1, false), 25);
 }
 
 TEST(KindPathText, ElementsQuestionsAndChoices) {
