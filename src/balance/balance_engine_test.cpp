@@ -171,12 +171,7 @@ TEST_F(BalanceTest, SignChecksOfAPassiveSubaccountStopAboveOneKopeck) {
     EXPECT_TRUE(build()) << errorText();  // a debit balance of 0.01
     writeMonth(1, {{3, 325.77, {"6001 51"}}});
     markBalanceFrom(1);
-    EXPECT_FALSE(build());
-    EXPECT_EQ(errorText(), "Положительный остаток пассивного субсчета 6001 ООО Лес");
-    EXPECT_EQ(runError.pendingHotkey, keyAltF2);
-    EXPECT_EQ(balance.stopMonth, 1);
-    EXPECT_EQ(balance.stopOperation, 1);
-    EXPECT_FALSE(balance.months[1].built);
+    expectStop("Положительный остаток пассивного субсчета 6001 ООО Лес", keyAltF2, 1, 1);
     options.checkEachPosting = false;
     EXPECT_TRUE(build());
 }
@@ -303,13 +298,8 @@ TEST_F(BalanceTest, PostingFactsOfChosenMonthsSurviveARebuildOnce) {
 TEST_F(BalanceTest, AFailedGenerationStopsOnItsOperation) {
     writeMonth(1, {{3, 1, {"51 6001"}}});
     writeMonth(2, {{3, 1, {"51 6001"}}, {4, 1, {"FAIL"}}});
-    EXPECT_FALSE(build());
-    EXPECT_EQ(errorText(), "сбой");
-    EXPECT_EQ(runError.pendingHotkey, keyAltF2);
-    EXPECT_EQ(balance.stopMonth, 2);
-    EXPECT_EQ(balance.stopOperation, 2);
+    expectStop("сбой", keyAltF2, 2, 2);
     EXPECT_TRUE(balance.months[1].built);
-    EXPECT_FALSE(balance.months[2].built);
     EXPECT_EQ(rebuildMarks.outdatedFromMonth, 2);
     // An unknown account is a posting check: the rules screen.
     writeMonth(2, {{3, 1, {"51 99"}}});
@@ -401,12 +391,7 @@ TEST_F(BalanceTest, EscStopsTheBuildAtTheNextTenthOperation) {
         if (n == 5) acceptConsoleEvent(ConsoleEvent::key(VirtualKey::esc, 27));  // pressed while op 5 runs
         return fakeGenerate(op, month, n, sink, error);
     };
-    EXPECT_FALSE(build());
-    EXPECT_EQ(errorText(), " Постpоение баланса остановлено");
-    EXPECT_EQ(runError.pendingHotkey, keyAltF2);
-    EXPECT_EQ(balance.stopMonth, 1);
-    EXPECT_EQ(balance.stopOperation, 10);
-    EXPECT_FALSE(balance.months[1].built);
+    expectStop(" Постpоение баланса остановлено", keyAltF2, 1, 10);
     resetTerminalInput();
     balanceHooks.generate = fakeGenerate;
     EXPECT_TRUE(build());

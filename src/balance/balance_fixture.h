@@ -145,6 +145,15 @@ class BalanceTest : public ChartTest {
         return out;
     }
     static std::string errorText() { return toUtf8(runError.runErrorText); }
+    // A build that stops with text on operation n of month, requesting the screen of hotkey.
+    static void expectStop(const std::string& text, KeyCode hotkey, int month, int n) {
+        EXPECT_FALSE(build());
+        EXPECT_EQ(errorText(), text);
+        EXPECT_EQ(runError.pendingHotkey, hotkey);
+        EXPECT_EQ(balance.stopMonth, month);
+        EXPECT_EQ(balance.stopOperation, n);
+        EXPECT_FALSE(balance.months[month].built);
+    }
 
     static inline std::vector<std::string> warnings;
 };
