@@ -165,6 +165,27 @@ TEST_F(BuildTest, UpToCurrentBeforeThePeriodLeavesTheUsersPeriod) {
     EXPECT_DOUBLE_EQ(dt("51", 2, 2, false), 200);
 }
 
+TEST_F(BalanceTest, DebitAndCreditBalancesOfRecordsWithChildren) {
+    writeMonth(1, {{3, 300, {"51 0102"}}});
+    ASSERT_TRUE(build()) << errorText();
+    const struct {
+        const char* designation;  // null: the plan root
+        double debit, credit;
+    } cases[] = {
+        {"01", 1000, 49.5},  // its subaccounts on their sides
+        {"0102", 0, 49.5},
+        {"51", 375.25, 0},
+        {nullptr, 950.5 + 375.25, 325.75},  // the accounts' balances, each on its side
+    };
+    for (const auto& c : cases) {
+        const Str d = c.designation ? fromUtf8(c.designation) : Str(chart.planRoot->designation);
+        EXPECT_DOUBLE_EQ(debitBalanceAt(d, 1, false), c.debit) << toUtf8(d);
+        EXPECT_DOUBLE_EQ(creditBalanceAt(d, 1, false), c.credit) << toUtf8(d);
+    }
+    EXPECT_EQ(debitBalanceAt(fromUtf8("99"), 1, false), undefinedAmount);
+    EXPECT_EQ(parameterValue(fromUtf8("99"), 1, 1, false), undefinedAmount);
+}
+
 TEST_F(BalanceTest, SignChecksOfAPassiveSubaccountStopAboveOneKopeck) {
     options.checkEachPosting = true;
     writeMonth(1, {{3, 325.76, {"6001 51"}}});
