@@ -758,9 +758,13 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     balance.lookups.clear();
     balance.lookups.live = true;
     if (ok) {
-        // The snapshot is taken while the start month is replayed.
-        if (!rebuildMarks.periodStartSnapshotValid && p.periodStartMonth <= build.b)
-            invalidateFrom(p.periodStartMonth);
+        // The snapshot is taken while the start month is replayed; from the first day it is empty.
+        if (!rebuildMarks.periodStartSnapshotValid && p.periodStartMonth <= build.b) {
+            if (p.periodStartDay == 1)
+                takeStartSnapshot();
+            else
+                invalidateFrom(p.periodStartMonth);
+        }
         // A history pass sees every month of the period replayed.
         if (balance.history) invalidateFrom(build.a);
         int first = 13;
