@@ -392,7 +392,8 @@ bool mayResume(const Build& build, int m, const MonthRequest& request) {
     return record.resumable && balance.liveMonth == m && balance.liveGeneration == chart.generation &&
            balance.history == nullptr && !(m == p.periodStartMonth && p.periodStartDay != 1) &&
            m == build.b && (request.operationLimit == 0 || request.operationLimit >= record.operationCount) &&
-           record.lastDay <= request.dayLimit;
+           record.lastDay <= request.dayLimit && record.factsOn == options.monthFacts[m] &&
+           record.checksOn == options.checkEachPosting;
 }
 
 // Reads operations 1..count of the source: true when they are those the fingerprint was made of.
@@ -516,6 +517,8 @@ bool replayMonth(Build& build, int m) {
     } else if (m == build.b) {
         record.resumable = true;
         record.fingerprint = fingerprint;
+        record.factsOn = options.monthFacts[m];
+        record.checksOn = options.checkEachPosting;
         balance.liveGeneration = chart.generation;
     }
     return true;

@@ -39,6 +39,7 @@ struct MonthBuild {
     // alone.
     bool resumable = false;
     uint64_t fingerprint = 0;  // of operations 1..operationCount as replayed
+    bool factsOn = false, checksOn = false;  // the month's "ta" facts and the sign checks then
 };
 
 // What a history section is given for an operation (EVERYOPERATION) or a posting (EVERYDEBET).

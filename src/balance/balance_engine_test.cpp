@@ -116,6 +116,14 @@ TEST_F(BuildTest, ANewOperationInDecemberReplaysDecemberAlone) {
     ASSERT_TRUE(build());
     EXPECT_EQ(replayed(), std::vector<int>{12});
     EXPECT_EQ(fakeCalls, 1);  // the operations replayed before are not replayed again
+    // Facts wanted for the month: its operations are replayed again to record them.
+    options.monthFacts[12] = true;
+    markBalanceFrom(12);
+    fakeCalls = 0;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(fakeCalls, 2);
+    EXPECT_EQ(facts.list.size(), 4u);
+    options.monthFacts[12] = false;
     EXPECT_DOUBLE_EQ(bal("51", 12, false), 75.25 + 334 + 3);
     EXPECT_DOUBLE_EQ(cross("51", "60", 12, 12), 3);
     // A change among them replays the month from its start.
