@@ -122,7 +122,7 @@ TEST_F(BuildTest, ANewOperationInDecemberReplaysDecemberAlone) {
     fakeCalls = 0;
     ASSERT_TRUE(build());
     EXPECT_EQ(fakeCalls, 2);
-    EXPECT_EQ(facts.list.size(), 4u);
+    EXPECT_EQ(facts.list.size(), 6u);  // 51, 6001 and 60 for each operation
     options.monthFacts[12] = false;
     EXPECT_DOUBLE_EQ(bal("51", 12, false), 75.25 + 334 + 3);
     EXPECT_DOUBLE_EQ(cross("51", "60", 12, 12), 3);
