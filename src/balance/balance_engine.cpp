@@ -137,7 +137,10 @@ bool applyUp(Account& record, double amount, int month, int day, StrView other, 
              StrView operationText) {
     const bool facts = month >= 1 && month <= 12 && options.monthFacts[month] && std::fabs(amount) > 0.001;
     for (Account* r = &record; r != nullptr; r = r->parent) {
-        (debitSide ? r->runningDebit : r->runningCredit) += amount;
+        if constexpr (debitSide)
+            r->runningDebit += amount;  // fields of a packed record: no reference to them
+        else
+            r->runningCredit += amount;
         if (options.checkEachPosting && !signChecked(*r, month)) return false;
         if (isPlanRoot(*r)) break;
         if (facts)

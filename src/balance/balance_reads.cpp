@@ -1,5 +1,7 @@
 #include "balance/balance_reads.h"
 
+#include <cstring>
+
 #include "accounts/balance_read.h"
 #include "accounts/chart.h"
 #include "accounts/correspondence.h"
@@ -30,13 +32,17 @@ bool corrects(bool correction, int firstMonth, StrView warning) {
 }
 
 // Committed amounts of months first..last whose bits are clear, plus the running amount when its
-// month lies within them.
-double monthsSum(const double* months, uint16_t absent, int first, int last, int runningMonth, double running) {
+// month lies within them. The months are read byte-wise: in a packed record they are not aligned.
+double monthsSum(const void* months, uint16_t absent, int first, int last, int runningMonth, double running) {
     first = clampMonth(first < 1 ? 1 : first);
     last = clampMonth(last);
     double sum = 0;
     for (int m = first; m <= last; ++m)
-        if (present(absent, m)) sum += months[m - 1];
+        if (present(absent, m)) {
+            double amount;
+            std::memcpy(&amount, static_cast<const unsigned char*>(months) + (m - 1) * sizeof(double), sizeof amount);
+            sum += amount;
+        }
     if (runningMonth >= first && runningMonth <= last && first <= last) sum += running;
     return sum;
 }
