@@ -760,6 +760,8 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
         rules.rulesCompiled = true;  // no compiler installed: nothing to compile
         invalidateFrom(1);
     }
+    if (balance.builtGeneration != chart.generation) invalidateFrom(1);
+    balance.builtGeneration = chart.generation;
     takeMarks();
     balance.lookups.clear();
     balance.lookups.live = true;

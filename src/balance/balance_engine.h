@@ -176,6 +176,9 @@ struct BalanceState {
     // The month opened last (the running month of every record) and the chart it was built on.
     int liveMonth = 0;
     uint64_t liveGeneration = 0;
+    // The chart the months were built on: a chart read again (or changed behind the marks) has
+    // caches of its own, so every month is built again.
+    uint64_t builtGeneration = 0;
     BalanceHistory* history = nullptr;
     // Where the last build stopped (the operations screen goes there); 0 when it did not.
     int stopMonth = 0, stopOperation = 0;

@@ -141,6 +141,15 @@ TEST_F(BuildTest, ANewOperationInDecemberReplaysDecemberAlone) {
     EXPECT_DOUBLE_EQ(bal("51", 12, false), 75.25 + 334 + 3);
 }
 
+TEST_F(BuildTest, AChartReadAgainIsBuiltAgain) {
+    ASSERT_TRUE(build());
+    forEachRecord(markMonthsAbsent);  // as after loading the chart anew
+    newChartGeneration();
+    ASSERT_TRUE(build());
+    EXPECT_EQ(replayed().size(), 12u);
+    EXPECT_DOUBLE_EQ(bal("51", 3, false), 75.25 + 334);
+}
+
 TEST_F(BuildTest, TheLoadedMonthIsReplayedFromMemory) {
     ASSERT_TRUE(loadMonth(3));
     ASSERT_TRUE(newOperation());
