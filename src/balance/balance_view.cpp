@@ -40,9 +40,10 @@ std::string nameColumn(const Account& a) {
     return textColumn(displayName(a));
 }
 
-void reportStop(std::FILE* err) {
+// The run error text, after its month and operation when asked for.
+void reportStop(std::FILE* err, bool withPosition) {
     std::string where;
-    if (balance.stopMonth >= 1) {
+    if (withPosition && balance.stopMonth >= 1) {
         where = "month " + std::to_string(balance.stopMonth);
         if (balance.stopOperation >= 1) where += ", operation " + std::to_string(balance.stopOperation);
         where += ": ";
@@ -55,10 +56,10 @@ void warnToStderr(StrView text) {
 }
 
 // The period's build; false after a stop, reported on err.
-bool buildPeriod(std::FILE* err) {
+bool buildPeriod(std::FILE* err, bool withPosition = false) {
     balanceWarning = warnToStderr;
     if (buildBalance(period.periodStartMonth, period.periodEndMonth, 0, false)) return true;
-    reportStop(err);
+    reportStop(err, withPosition);
     return false;
 }
 
@@ -149,7 +150,7 @@ int checkBooks(std::FILE* err) {
     period.periodEndMonth = 12;
     period.periodEndDay = 31;
     invalidateAll();
-    const bool ok = buildPeriod(err);
+    const bool ok = buildPeriod(err, true);
     period = kept;
     forgetPeriodStartSnapshot();
     return ok ? 0 : 1;
