@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "accounts/accounts_view.h"
+#include "balance/balance_engine.h"
+#include "balance/balance_view.h"
 #include "forms/evaluate.h"
 #include "forms/form_error.h"
 #include "forms/form_files.h"
@@ -323,6 +325,13 @@ bool parsePeriod(const char* text, PeriodState* p) {
     return true;
 }
 
+// The period of --period (when given) for this run only; 2 with the message when it is no period.
+int applyPeriodArgument(const char* periodText) {
+    if (periodText == nullptr || parsePeriod(periodText, &period)) return 0;
+    std::fprintf(stderr, "kvelano: the period is D.M-D.M within the year, first day first, not %s\n", periodText);
+    return 2;
+}
+
 // The answers given with --answer, taken in the order the questions come; the first question
 // left without one is kept for the message.
 struct GivenAnswers {
@@ -384,11 +393,7 @@ int runReport(int argc, char** argv) {
         return 2;
     }
     if (!openBooksInBatch()) return 1;
-    if (periodText != nullptr && !parsePeriod(periodText, &period)) {
-        std::fprintf(stderr, "kvelano: the period is D.M-D.M within the year, first day first, not %s\n",
-                     periodText);
-        return 2;
-    }
+    if (const int bad = applyPeriodArgument(periodText)) return bad;
     statementHooks.answerQuestion = answerFromCommandLine;
     Form form;
     const FormRun result = runFormToReport(fromUtf8(name), &form);
@@ -397,6 +402,7 @@ int runReport(int argc, char** argv) {
         case FormRun::done:
             return printReport() ? 0 : 1;
         case FormRun::reportFailed:
+        case FormRun::balanceStopped:
             std::fprintf(stderr, "kvelano: %s\n", toUtf8(runError.runErrorText).c_str());
             return 1;
         case FormRun::compileError:
@@ -409,6 +415,59 @@ int runReport(int argc, char** argv) {
             return 1;
     }
     return 1;
+}
+
+// --period D.M-D.M and the options a balance command takes; 2 with the message for anything else.
+int balanceArguments(const char* name, int argc, char** argv, const char** periodText, const char** format) {
+    for (int i = 0; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--period") == 0 && hasValue && periodText != nullptr) {
+            *periodText = argv[++i];
+        } else if (std::strcmp(argv[i], "--format") == 0 && hasValue && format != nullptr) {
+            *format = argv[++i];
+        } else {
+            std::fprintf(stderr, "kvelano: %s: unexpected argument %s (try %s --help)\n", name, argv[i], name);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// The books opened for a build, the period of --period set for this run only.
+int openBooksForBalance(const char* periodText) {
+    if (!openBooksInBatch()) return 1;
+    if (const int bad = applyPeriodArgument(periodText)) return bad;
+    if (balanceHooks.generate == nullptr) {
+        std::fprintf(stderr, "kvelano: the postings of the rules cannot be generated in this build\n");
+        return 1;
+    }
+    return 0;
+}
+
+int runBalance(int argc, char** argv) {
+    const char* periodText = nullptr;
+    if (const int bad = balanceArguments("balance", argc, argv, &periodText, nullptr)) return bad;
+    if (const int failed = openBooksForBalance(periodText)) return failed;
+    return printBalanceView(stdout, stderr);
+}
+
+int runPostings(int argc, char** argv) {
+    const char* periodText = nullptr;
+    const char* format = "tsv";
+    if (const int bad = balanceArguments("postings", argc, argv, &periodText, &format)) return bad;
+    const bool ledger = std::strcmp(format, "ledger") == 0;
+    if (!ledger && std::strcmp(format, "tsv") != 0) {
+        std::fprintf(stderr, "kvelano: postings: the format is ledger or tsv, not %s\n", format);
+        return 2;
+    }
+    if (const int failed = openBooksForBalance(periodText)) return failed;
+    return printPostingsView(stdout, stderr, ledger ? PostingsFormat::ledger : PostingsFormat::tsv);
+}
+
+int runCheck(int argc, char** argv) {
+    if (const int bad = balanceArguments("check", argc, argv, nullptr, nullptr)) return bad;
+    if (const int failed = openBooksForBalance(nullptr)) return failed;
+    return checkBooks(stderr);
 }
 
 // The value as the calculator's result line shows it, or the error on stderr.
@@ -491,6 +550,25 @@ const BatchCommand commands[] = {
      "ends the run with its text on stderr; compile and run errors print FILE:LINE:COLUMN: message;\n"
      "the exit status is then 1.",
      runReport},
+    {"balance", "the turnovers and balances of every record for the period", "balance [--period D.M-D.M]",
+     "Builds the balance for the period (default: the period saved in KVL.KSV when the state file\n"
+     "is kept, else 1.1-31.12; the saved period is not changed) and prints, per record of the\n"
+     "chart in file order: level, designation, start (the balance at the period start), debit and\n"
+     "credit (the period's turnovers), end (the balance at the period end), name. A build that\n"
+     "stops prints its error on stderr with exit status 1.",
+     runBalance},
+    {"postings", "every posting a full build of the period applies",
+     "postings [--period D.M-D.M] [--format ledger|tsv]",
+     "Builds the balance for the period from its first month and prints every posting applied, in\n"
+     "build order (parameter assignments left out). tsv: month, day, n, debit, credit, amount, kind.\n"
+     "ledger: a journal that hledger and ledger read: the opening balances of the leaf records\n"
+     "against Equity:Opening on the last day of the previous year, then one transaction a posting,\n"
+     "the debit record (Plan:ACCOUNT or Plan:ACCOUNT:SUBACCOUNT) receiving the amount.",
+     runPostings},
+    {"check", "compiles the rules and builds the whole year", "check",
+     "Compiles the rules and builds the balance of the whole working year. Prints nothing and exits\n"
+     "0 when all is well; else the error with its month and operation on stderr, exit status 1.",
+     runCheck},
     {"encipher", "writes the enciphered variant of a form", "encipher IN.RPT OUT.RPT",
      "Writes OUT.RPT as the enciphered variant of the plain form IN.RPT: its first line in the\n"
      "clear, the text scrambled. This hides a form's text from casual reading and protects nothing.",

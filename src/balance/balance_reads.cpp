@@ -32,19 +32,17 @@ bool corrects(bool correction, int firstMonth, StrView warning) {
 }
 
 // Committed amounts of months first..last whose bits are clear, plus the running amount when its
-// month lies within them.
-// The months live in packed records, so they are read by copy, never through a double pointer.
+// month lies within them. The months are read byte-wise: in a packed record they are not aligned.
 double monthsSum(const void* months, uint16_t absent, int first, int last, int runningMonth, double running) {
     first = clampMonth(first < 1 ? 1 : first);
     last = clampMonth(last);
-    const auto* bytes = static_cast<const unsigned char*>(months);
     double sum = 0;
-    for (int m = first; m <= last; ++m) {
-        if (!present(absent, m)) continue;
-        double v;
-        std::memcpy(&v, bytes + std::size_t(m - 1) * sizeof v, sizeof v);
-        sum += v;
-    }
+    for (int m = first; m <= last; ++m)
+        if (present(absent, m)) {
+            double amount;
+            std::memcpy(&amount, static_cast<const unsigned char*>(months) + (m - 1) * sizeof(double), sizeof amount);
+            sum += amount;
+        }
     if (runningMonth >= first && runningMonth <= last && first <= last) sum += running;
     return sum;
 }
@@ -70,8 +68,10 @@ double debitBalanceAt(const Account& record, int month, bool correction) {
         return b > 0 ? b : 0;
     }
     double sum = 0;
-    for (const Account* child : childrenOf(record))
-        sum += debitBalanceAt(*child, month, correction);
+    for (const Account* child : childrenOf(record)) {
+        const double b = balanceAt(*child, month, correction);
+        if (b > 0) sum += b;
+    }
     return sum;
 }
 
@@ -81,8 +81,10 @@ double creditBalanceAt(const Account& record, int month, bool correction) {
         return b < 0 ? -b : 0;
     }
     double sum = 0;
-    for (const Account* child : childrenOf(record))
-        sum += creditBalanceAt(*child, month, correction);
+    for (const Account* child : childrenOf(record)) {
+        const double b = balanceAt(*child, month, correction);
+        if (b < 0) sum -= b;
+    }
     return sum;
 }
 
@@ -102,11 +104,11 @@ double creditTurnover(const Account& record, int firstMonth, int lastMonth, bool
 
 double crossTurnover(StrView debit, StrView credit, int firstMonth, int lastMonth, bool correction) {
     if (!chart.index.find(debit) || !chart.index.find(credit)) return undefinedAmount;
+    const bool corrected = corrects(correction, firstMonth, snapshotWarningCross);
     const CorrespondenceEntry* e = findCorrespondence(debit, credit);
-    if (!e) return 0;
+    if (!e) return 0;  // a pair that never met
     double sum = monthsSum(e->monthAmount, e->absentMonths, firstMonth, lastMonth, e->runningMonth, e->runningAmount);
-    if (corrects(correction, firstMonth, snapshotWarningCross)) sum -= e->startSnapshot;
-    return sum;
+    return corrected ? sum - e->startSnapshot : sum;
 }
 
 double parameterValue(const Account& record, int month, int slot, bool atStart) {

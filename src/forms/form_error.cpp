@@ -8,7 +8,6 @@ FormOutput formOutput;
 
 void resetFormError() {
     formError = FormError();
-    formOutput = FormOutput();
 }
 
 }  // namespace kvl

@@ -30,6 +30,8 @@ struct FormOutput {
 
 extern FormOutput formOutput;
 
+// Clears the error record. The output stays: a compile in the middle of a report (the rules
+// compiled for its balance pass, say) must not cut the report off.
 void resetFormError();
 
 // For the length of a nested run (the calculator in a question field, a coefficient file inside

@@ -29,6 +29,7 @@ void balanceReport() {
             viewTextFile(reportFileName, cp866("Баланс"));
             break;
         case FormRun::reportFailed:
+        case FormRun::balanceStopped:
             showMessageText(runError.runErrorText);
             runError.runErrorText = Str();
             break;

@@ -11,8 +11,11 @@
 #include "facts/prototypes.h"
 #include "journal/month_file.h"
 #include "journal/operation_index.h"
+#include "balance/balance_engine.h"
 #include "rules/form_kinds.h"
 #include "rules/kind_path_lookup.h"
+#include "rules/posting_generation.h"
+#include "rules/rules_compiler.h"
 #include "rules/rules_state.h"
 #include "runtime/atomic_file.h"
 #include "runtime/file_names.h"
@@ -85,6 +88,17 @@ void loadStartUpState() {
     chart.accountsListLine = savedState.accountsPosition;
 }
 
+// The balance builds through the rules' compiler and generation; the batch balance commands and
+// the report's balance pass need the generation installed.
+void installBalanceHooks() {
+    balanceHooks.generate = generateForBalance;
+    balanceHooks.compileRules = [](Str* error) {
+        if (compileRules()) return true;
+        *error = rulesCompile.compileError;
+        return false;
+    };
+}
+
 bool fileIsThere(StrView name) {
     std::string path;
     return resolveExisting(name, &path) == 0;
@@ -115,6 +129,7 @@ BooksOpened openBooks(OpeningPurpose purpose, const OpeningSteps& steps) {
     chartHooks.loadStartUpState = loadStartUpState;
     chartHooks.loadExtras = loadChartExtras;
     chartHooks.saveEndOfPeriodExtras = saveEndOfPeriodExtras;
+    installBalanceHooks();
     const bool holdBack = purpose == OpeningPurpose::interactive;
     indexOperationFiles();
     if (!readBook(

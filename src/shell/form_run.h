@@ -1,7 +1,7 @@
 // Running a form into report.txt as the forms screen does: FIRST.RPT before it and LIBRARY.RPT
-// behind it; with EVERY sections the PROLOG, then the EPILOG with the variables kept; without
-// sections the whole form with fresh variables. (The balance pass between them joins with the
-// balance engine.)
+// behind it; with EVERY sections the PROLOG, the balance pass of the period with the sections run
+// as it goes, then the EPILOG with the variables kept; without sections the balance pass, then the
+// whole form with fresh variables.
 #pragma once
 
 #include "forms/form_files.h"
@@ -10,12 +10,14 @@
 namespace kvl {
 
 enum class FormRun {
-    done,          // report.txt written
-    compileError,  // formError says where
-    runError,      // formError says where
-    reportFailed,  // report.txt could not be created or closed: runError.runErrorText
+    done,            // report.txt written
+    compileError,    // formError says where
+    runError,        // formError says where
+    reportFailed,    // report.txt could not be created or closed: runError.runErrorText
+    balanceStopped,  // the balance pass stopped: runError.runErrorText
 };
 
-FormRun runFormToReport(StrView name, Form* form);
+// showForm (may be null) shows the form's text after an error of a history section.
+FormRun runFormToReport(StrView name, Form* form, void (*showForm)(StrView fileName) = nullptr);
 
 }  // namespace kvl

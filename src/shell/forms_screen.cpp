@@ -103,6 +103,7 @@ bool runForm(StrView name) {
             editAtError(st.runningForm);
             break;
         case FormRun::reportFailed:
+        case FormRun::balanceStopped:
             break;
     }
     // A stop of the balance pass or of report.txt: its text is shown, and the screen is left so
