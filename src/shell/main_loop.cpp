@@ -23,7 +23,9 @@
 #include "shell/forms_list.h"
 #include "shell/forms_screen.h"
 #include "shell/named_values.h"
+#include "shell/operations_hooks.h"
 #include "shell/operations_screen.h"
+#include "shell/operations_wiring.h"
 #include "session/options.h"
 #include "shell/options_file.h"
 #include "shell/options_screen.h"
@@ -579,6 +581,9 @@ void startProgram() {
     if (!screenEntries[int(ScreenId::forms)]) installFormsScreen();
     if (!screenEntries[int(ScreenId::accounts)]) installAccountsScreens();
     if (!screenEntries[int(ScreenId::operations)]) installOperationsScreen();
+    // The rules, the balance and the subaccount list behind the operations screen (a test may
+    // have put its own in place).
+    if (!operationsHooks.compileRules) installOperationsWiring();
     // F3: the calculator on the form language's expressions.
     calculatorHooks.evaluate = evaluateForCalculator;
     installCalculator();

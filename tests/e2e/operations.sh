@@ -46,6 +46,10 @@ after=$(printf '%s\n' "$out" | tail -n +2 | wc -l)
 [ "$after" -eq $((before + 1)) ] || { echo "journal: $before operations before, $after after"; exit 1; }
 printf '%s\n' "$out" | grep -P '^10\t\d+\t15\t0\t0\t777.00\tE2E ПКО\tКасса\tОплата от покупателя\t@6202' >/dev/null ||
     { echo "the operation is not in the journal:"; printf '%s\n' "$out"; exit 1; }
+number=$(printf '%s\n' "$out" | grep -F 'E2E ПКО' | cut -f2)
+postings=$("$KVL_BIN" -C "$work/co" postings-of 10 "$number") || { echo "postings-of 10 $number failed"; exit 1; }
+printf '%s\n' "$postings" | grep -P '^50\t6202\t777.00\t' >/dev/null ||
+    { echo "the postings of the operation:"; printf '%s\n' "$postings"; exit 1; }
 stop_tmux
 start_program -C "$work/co"
 october || exit 1
