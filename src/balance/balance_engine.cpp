@@ -728,6 +728,12 @@ Str kindPathText(const Operation& op) {
 
 // --- The build --------------------------------------------------------------------------------
 
+bool buildBalanceForPeriod() {
+    const bool toCurrent = options.balanceToCurrent && journal.loadedMonth >= 1;
+    return buildBalance(period.periodStartMonth, period.periodEndMonth, toCurrent ? journal.currentIndex : 0,
+                        toCurrent);
+}
+
 bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCurrent) {
     PeriodState& p = period;
     const PeriodState userPeriod = p;

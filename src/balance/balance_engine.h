@@ -198,6 +198,10 @@ void resetBalance();
 // True when it ran to its end; false after a stop, with runError set.
 bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCurrent);
 
+// The build the screens and the forms ask for: the period, up to the journal's current operation
+// when "Баланс до текущей" is on and a month is loaded.
+bool buildBalanceForPeriod();
+
 // Months m..12 must be built again.
 void invalidateFrom(int month);
 // Everything: every month and the compiled rules.

@@ -266,7 +266,7 @@ PeriodTexts periodTexts() {
     PeriodTexts t;
     if (accountsScreenHooks.periodTexts != nullptr) {
         accountsScreenHooks.periodTexts(&t.start, &t.end);
-        return t;
+        if (!t.start.empty()) return t;  // before the first build the period itself is shown
     }
     t.start = intToText(period.periodStartDay, 0) + cp866(" ") + monthNameGenitive(period.periodStartMonth);
     t.end = intToText(period.periodEndDay, 0) + cp866(" ") + monthNameGenitive(period.periodEndMonth);

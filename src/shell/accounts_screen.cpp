@@ -6,6 +6,7 @@
 
 #include "accounts/accounts_file.h"
 #include "accounts/chart.h"
+#include "balance/balance_engine.h"
 #include "rules/posting_generation.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
@@ -519,6 +520,11 @@ void installAccountsScreens() {
     screenEntries[int(ScreenId::accounts)] = accountsScreen;
     screenEntries[int(ScreenId::turnovers)] = turnoversScreen;
     screenEntries[int(ScreenId::balance)] = balanceReport;
+    accountsScreenHooks.buildBalance = buildBalanceForPeriod;
+    accountsScreenHooks.periodTexts = [](Str* start, Str* end) {
+        *start = balance.periodStartText;
+        *end = balance.periodEndText;
+    };
     // Entry asks for the subaccounts of @-postings, and IA of a form for one, through the list.
     generationHooks.chooseSubaccount = chooseSubaccount;
     builtinHooks.chooseSubaccount = [](const Account& account) -> const Account* {

@@ -81,7 +81,7 @@ bool balancePass(const Form& form, void (*showForm)(StrView)) {
         sectionRun.form = &form;
         balance.history = &history;
     }
-    const bool ok = buildBalance(period.periodStartMonth, period.periodEndMonth, 0, false);
+    const bool ok = buildBalanceForPeriod();
     balance.history = nullptr;
     sectionRun.form = nullptr;
     return ok;

@@ -1,6 +1,6 @@
 # The accounts screen in a real terminal: Alt-F5 on the sample company, a new subaccount with
 # its opening balance, the save question on the way out, and the record in `kvelano accounts`;
-# then Alt-F3 shows the turnovers screen with its total line.
+# then Alt-F3 shows the turnovers screen, whose end balances are those of `kvelano balance`.
 cd "$work"
 "$KVL_BIN" demo co >/dev/null || { echo "demo failed"; exit 1; }
 start_program -C co
@@ -29,6 +29,7 @@ screen | grep -qF '<*>' || { echo "no change mark"; screen; exit 1; }
 keys M-F3
 wait_for "Итого обоpотов:" || exit 1
 wait_for "К.остаток" || exit 1
+turnovers="$(screen)"
 keys Escape
 sleep 0.3
 keys M-x
@@ -39,4 +40,13 @@ line="$("$KVL_BIN" -C co accounts | grep -P '^2\t0109\t')" || { echo "0109 not i
 echo "$line" | grep -qP '^2\t0109\t\t5000.00\t0\tСтеллажи\t' || { echo "wrong record: $line"; exit 1; }
 # The account's opening balance took the new one in.
 "$KVL_BIN" -C co accounts | grep -qP '^1\t01\tА\t2875000.00\t' || { echo "01 does not sum its subaccounts"; exit 1; }
+# The turnovers screen's end balances are the ones `kvelano balance` builds: 01 with the new
+# subaccount, 51 with a year of turnovers.
+for account in 01 51; do
+    end=$("$KVL_BIN" -C co balance | awk -F '\t' -v a="$account" '$2 == a { print $6 }')
+    [ -n "$end" ] || { echo "no balance of $account"; exit 1; }
+    shown=$(printf '%.2f' "$end" | sed -E ':a; s/^(-?[0-9]+)([0-9]{3})/\1,\2/; ta')
+    printf '%s\n' "$turnovers" | grep -E "^[^0-9]*$account " | grep -qF -- "$shown" ||
+        { echo "the turnovers screen does not end $account with $shown:"; printf '%s\n' "$turnovers"; exit 1; }
+done
 exit 0
