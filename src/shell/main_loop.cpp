@@ -27,6 +27,7 @@
 #include "shell/operations_screen.h"
 #include "shell/operations_wiring.h"
 #include "session/options.h"
+#include "session/run_error.h"
 #include "shell/options_file.h"
 #include "shell/options_screen.h"
 #include "session/period.h"
@@ -337,6 +338,15 @@ void mainMenuLoop(bool nested) {
         if (mainLoop.firstPass) {
             firstPassWork();
             continue;
+        }
+        // A stop of a build or a compile asked for the place to mend it (the operations screen
+        // or the rules editor): once the screen it happened in is left, that screen opens.
+        if (!nested && runError.pendingHotkey != 0) {
+            uiInput.lastKey = runError.pendingHotkey;
+            uiInput.altAtKey = true;
+            runError.pendingHotkey = 0;
+            runError.abortRequested = false;
+            mainLoop.menuActive = false;
         }
         if (uiInput.clickRow == 1 && uiInput.lastKey == 0) {
             const int title = titleOfWord(uiInput.clickWord);

@@ -13,6 +13,7 @@
 #include "accounts/chart.h"
 #include "journal/loaded_month.h"
 #include "rules/rules_state.h"
+#include "session/run_error.h"
 #include "runtime/code_page.h"
 #include "runtime/file_var.h"
 #include "shell/named_values.h"
@@ -278,6 +279,26 @@ TEST_F(MainLoop, AScreenChosenAgainFromInsideItselfStartsAfreshWithoutNesting) {
     EXPECT_EQ(visits[0].depth, 1);
     EXPECT_EQ(int(visits[1].screen), int(ScreenId::operations));
     EXPECT_EQ(visits[1].depth, 1) << "the old instance was unwound, not resumed";
+}
+
+TEST_F(MainLoop, AStopInAScreenOpensThePlaceToMendItOnceTheScreenIsLeft) {
+    // The accounts screen's build stops on an operation: the operations screen follows.
+    static int calls;
+    calls = 0;
+    insideScreen = [] {
+        if (++calls == 1) {
+            runError.runErrorText = cp866(" Отpицательный остаток активного счета 50");
+            runError.pendingHotkey = keyAltF2;
+        } else {
+            scripted().bytes("\x1bx");
+        }
+    };
+    console.key(VirtualKey::f5, modAlt);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(int(visits[0].screen), int(ScreenId::accounts));
+    EXPECT_EQ(int(visits[1].screen), int(ScreenId::operations));
+    EXPECT_EQ(runError.pendingHotkey, 0);
 }
 
 TEST_F(MainLoop, EscInTheNestedMenuGoesBackToTheScreen) {
