@@ -207,6 +207,7 @@ bool journalFunction(FunctionCall& f) {
 // TF s: the tree of operation kinds into the named values; the number stored under "tf.N".
 bool kindTreeFunction(FunctionCall& f) {
     if (!f.has(1)) return false;
+    ensureNamedValueFile();
     if (builtinHooks.exportKindTree) builtinHooks.exportKindTree();
     const NamedValue n = getNamedValue(cp866("tf.N"));
     return f.result(1, isStringMarker(n.number) ? 0 : n.number);

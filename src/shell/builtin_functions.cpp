@@ -8,6 +8,7 @@
 #include "forms/operation_context.h"
 #include "forms/statement_hooks.h"
 #include "forms/variables.h"
+#include "shell/kind_tree_export.h"
 #include "runtime/file_ops.h"
 #include "runtime/number_text.h"
 #include "session/period.h"
@@ -164,6 +165,7 @@ bool isBuiltinFunction(int number) {
 
 void installBuiltinFunctions() {
     statementHooks.function = callBuiltinFunction;
+    builtinHooks.exportKindTree = exportTree;
 }
 
 }  // namespace kvl
