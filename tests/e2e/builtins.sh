@@ -48,6 +48,11 @@ err="$("$KVL_BIN" report FUNCS --answer 2 --answer да --answer Петров 2>
 printf '#!/bin/sh\necho "CHILD SCREEN $1"\nsleep 1\necho "done $1" > RU.TXT\n' > show.sh
 chmod +x show.sh
 cd "$work" || exit 1
+# TF: the tree of operation kinds in the named values, its root first, its count returned.
+count=$("$KVL_BIN" -C company eval "[TF 1]") || { echo "TF failed"; exit 1; }
+echo "$count" | awk '{ exit !($1 + 0 > 10) }' || { echo "TF gave $count"; exit 1; }
+root=$("$KVL_BIN" -C company eval "[GED 'tf.1']") || { echo "GED tf.1 failed"; exit 1; }
+[ "$root" = "Деpево видов опеpаций" ] || { echo "tf.1 is [$root]"; exit 1; }
 start_program -C company
 wait_for "F10-меню" || exit 1
 keys F3
