@@ -7,15 +7,7 @@
 # shows TEXT: the pane holds TEXT now.
 shows() { screen | grep -qF -- "$1" || { echo "not on the screen: $1"; screen; return 1; }; }
 start_program -C "$work/co"
-wait_for "F10-меню" || exit 1
-keys M-F2
-wait_for "Всего опеpаций:" || exit 1
-for _ in $(seq 12); do
-    screen | grep -qF "в октябpе" && break
-    keys PageDown
-    sleep 0.2
-done
-wait_for "в октябpе" || exit 1
+operations_in "в октябpе" || exit 1
 
 # The sale: Продажа товаров / Отгрузка покупателю asks the cost (C), then the customer of @62 and
 # the goods of @41 from the list; the amount comes last.
