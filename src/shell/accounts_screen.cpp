@@ -217,13 +217,13 @@ void chooseFromSubaccounts(AccountListState& s) {
     subaccountList.referenceMonth = s.mode == ListMode::accounts ? 0 : period.periodEndMonth;
     if (isAccount(*current)) {
         if (!hasChildren(*current)) return showMessageText(cp866(" Счет не имеет субсчетов"));
-        Account* chosen = chooseSubaccount(*current, listFrameRow, 1, nullptr);
+        Account* chosen = chooseSubaccount(*current, listFrameRow, nullptr);
         if (chosen == nullptr) return;
         s.thisAccount = current;
         chart.currentAccount = chosen;
         s.cursorLine = 0;
     } else if (isSubaccount(*current)) {
-        Account* chosen = chooseSubaccount(*current->parent, listFrameRow, 1, current);
+        Account* chosen = chooseSubaccount(*current->parent, listFrameRow, current);
         if (chosen == nullptr) return;
         s.thisAccount = chosen->parent;
         chart.currentAccount = chosen;
@@ -526,9 +526,12 @@ void installAccountsScreens() {
         *end = balance.periodEndText;
     };
     // Entry asks for the subaccounts of @-postings, and IA of a form for one, through the list.
-    generationHooks.chooseSubaccount = chooseSubaccount;
+    // The list sits at the right edge as wide as its columns, so only the row is the caller's.
+    generationHooks.chooseSubaccount = [](Account& account, int row, int, Account* current) {
+        return chooseSubaccount(account, row, current);
+    };
     builtinHooks.chooseSubaccount = [](const Account& account) -> const Account* {
-        return chooseSubaccount(const_cast<Account&>(account), 3, 6, nullptr);
+        return chooseSubaccount(const_cast<Account&>(account), 3, nullptr);
     };
 }
 

@@ -6,6 +6,7 @@
 #include "session/run_error.h"
 #include "shell/accounts_screen.h"
 #include "shell/form_run.h"
+#include "shell/forms_screen.h"
 #include "shell/text_editor.h"
 #include "ui/messages.h"
 
@@ -22,7 +23,7 @@ void balanceReport() {
     if (!fileExists(balanceFormName)) return showMessageText(cp866(" Нет файла ") + StrView(balanceFormName));
     showStatus(cp866(" Выполняется фоpма..."));
     Form form;
-    const FormRun result = runFormToReport(balanceFormName, &form);
+    const FormRun result = runFormToReport(balanceFormName, &form, showFormText);
     showStatus(StrView());
     switch (result) {
         case FormRun::done:
@@ -30,19 +31,20 @@ void balanceReport() {
             break;
         case FormRun::reportFailed:
         case FormRun::balanceStopped:
-            showMessageText(runError.runErrorText);
-            runError.runErrorText = Str();
             break;
         case FormRun::compileError:
         case FormRun::runError:
-            // The failing file opens at the error, which the editor shows.
-            if (!runError.runErrorText.empty() && formError.errorText.empty()) {
-                showMessageText(runError.runErrorText);
-                runError.runErrorText = Str();
-            } else {
+            // The failing file opens at the error, which the editor shows once.
+            if (!formError.errorText.empty()) {
                 editTextFile(errorFileName(formError.errorSource, form.name), StrView(), true);
+                resetFormError();
             }
             break;
+    }
+    // The stop's own text (report.txt, the balance pass, a history section) is shown once.
+    if (!runError.runErrorText.empty()) {
+        showMessageText(runError.runErrorText);
+        runError.runErrorText = Str();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "session/period.h"
 #include "shell/builtin_call.h"
 #include "shell/named_values.h"
+#include "shell/subaccount_list.h"
 
 namespace kvl {
 
@@ -156,6 +157,8 @@ int defaultEndMonth(FunctionCall& f) {
 
 bool callBuiltinFunction(RunContext& c, const Instruction& ins, Str* error) {
     FunctionCall f{c, ins, error};
+    // The computed column of the subaccount list only shows values: nothing may act or ask.
+    if (subaccountList.evaluating && refusedInColumn(ins.small)) return f.fail(refusedInColumnText(functionCode(ins.small)));
     return functionTable.entries[ins.small](f);
 }
 

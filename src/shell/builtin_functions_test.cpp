@@ -21,6 +21,7 @@
 #include "runtime/number_format.h"
 #include "shell/builtin_dates.h"
 #include "shell/named_values.h"
+#include "shell/subaccount_list.h"
 #include "ui/messages.h"
 
 namespace kvl::test {
@@ -389,6 +390,42 @@ TEST_F(BuiltinTest, RunStartsTheProgramWithItsArgumentsAndNoShell) {
     check({"", form, "[one]", 0}, run("[RU 'helper', Q, 1]", form));
     check({"", form, "!Не могу запустить пpогpамму nothing-here", 0}, run("[RU 'nothing-here', Q, 1]", form));
     check({"", form, "!Не могу запустить пpогpамму ./nothing-here", 0}, run("[RU './nothing-here', Q, 1]", form));
+}
+
+// The computed column of the subaccount list: its balance functions read the reference month,
+// and nothing in it may act or ask, however the call is reached.
+TEST_F(BuiltinTest, TheComputedColumnReadsItsMonthAndRefusesWhatActsOrAsks) {
+    resetSubaccountList();
+    ComputedColumn column;
+    column.present = true;
+    column.expression = fromUtf8("[EA #]");
+    setVariable("MC", 9);
+    for (const auto& [month, expected] : {std::pair{0, 75.25}, {1, 175.25}, {2, 145.25}}) {
+        subaccountList.referenceMonth = month;
+        double value = -1;
+        Str error;
+        EXPECT_TRUE(computedValue(column, at("51"), &value, &error)) << toUtf8(error);
+        EXPECT_DOUBLE_EQ(value, expected) << "month " << month;
+    }
+    EXPECT_DOUBLE_EQ(formVariables.reportVariables.slots[variableSlot('M', 'C')].value, 9) << "MC restored";
+    // The questions are not caught in the text; the built-ins refuse them in the run.
+    column.expression = fromUtf8("1+[IY 'Дальше?']");
+    double value = 0;
+    Str error;
+    EXPECT_FALSE(computedValue(column, at("51"), &value, &error));
+    EXPECT_EQ(toUtf8(error), " Функция IY не pазpешена в колонке");
+    EXPECT_FALSE(subaccountList.evaluating);
+
+    subaccountList.evaluating = true;  // as inside the column's run
+    for (const char* call : {"[RU 'x', 'y', 1]", "[IA 01]", "[IY 'Да?']", "[IM 'a', 'b']", "[IR 'Сумма', 1, 2]",
+                             "[IS 'Имя', 'x', 3]", "[SET 51, 'K', 1]", "[PLUS 51, 'K', 1]"}) {
+        const RunResult r = run(call, coef);
+        EXPECT_FALSE(r.ok) << call;
+        const std::string name = std::string(call).substr(1, std::string(call).find(' ') - 1);
+        EXPECT_EQ(toUtf8(formError.errorText), " Функция " + name + " не pазpешена в колонке") << call;
+    }
+    check({"[EA 51, 2]", coef, nullptr, 145.25}, run("[EA 51, 2]", coef));
+    subaccountList.evaluating = false;
 }
 
 }  // namespace

@@ -83,13 +83,17 @@ void editAtError(StrView formName) {
 
 }  // namespace
 
+void showFormText(StrView fileName) {
+    viewTextFile(fileName, fileName);
+}
+
 bool runForm(StrView name) {
     st.runningForm = normalizeFormName(name);
     Form form;
     const bool timing = interpreter.timing;
     interpreter.timing = true;  // the profile of the lines wants the times
     showStatus(runStatus);
-    const FormRun result = runFormToReport(st.runningForm, &form);
+    const FormRun result = runFormToReport(st.runningForm, &form, showFormText);
     interpreter.timing = timing;
     showStatus(StrView());
     bool stay = true;

@@ -27,6 +27,9 @@ void formsScreen();
 // should leave its screen: a run error text was set or the user stopped the run.
 bool runForm(StrView name);
 
+// The form's text in the viewer, as a run shows it when a history section of the form failed.
+void showFormText(StrView fileName);
+
 // The coefficient file a posting names, in the editor (the postings view and the rules editor):
 // an empty name is refused with its message, a missing file is first created empty; a change
 // marks the compiled rules out of date. False when nothing was opened.

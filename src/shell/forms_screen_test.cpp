@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "balance/balance_engine.h"
 #include "facts/fact_store.h"
 #include "forms/form_arrays.h"
 #include "forms/form_error.h"
@@ -102,6 +103,7 @@ class FormsScreenTest : public test::ToolkitTest {
         resetNumberFormat();
         resetFacts();
         formKindHooks = FormKindHooks();
+        balanceHooks = BalanceHooks();
     }
 
     static void put(const std::string& name, const std::string& utf8) {
@@ -428,6 +430,26 @@ TEST_F(FormsScreenTest, ARunErrorOpensTheFormInTheEditorAtTheFailingLine) {
     EXPECT_NE(capture.messages[0].find("Деление на 0"), std::string::npos) << capture.messages[0];
     EXPECT_FALSE(exists("DIV.PRF"));
     EXPECT_TRUE(formError.errorText.empty()) << "shown once, not carried into the next editor";
+}
+
+// A history section that fails during the balance pass: the form's text is shown in the viewer,
+// the build stops with the file's name, and the editor opens at the failing line.
+TEST_F(FormsScreenTest, AFailingHistorySectionShowsTheFormInTheViewer) {
+    put("H.RPT", "PROLOG\r\nS=1\r\nEVERYDAY\r\nS=S/0\r\n");
+    balanceHooks.generate = [](Operation&, int, int, PostingSink&, Str*) { return true; };
+    type("h");
+    key(VirtualKey::enter);
+    key(VirtualKey::f1);  // in the viewer
+    key(VirtualKey::esc);
+    key(VirtualKey::esc);  // the editor at the error; the stop then leaves the screen
+    run();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].topic, "TEXT");
+    EXPECT_EQ(at(shots[0], 2, 3, 6), "PROLOG") << shots[0].rows[2];
+    EXPECT_EQ(at(shots[0], 2, 6, 5), "S=S/0") << shots[0].rows[5];
+    EXPECT_EQ(remembered("H.RPT", " curline "), 4);
+    ASSERT_FALSE(capture.messages.empty());
+    EXPECT_EQ(capture.messages.back(), " Была найдена ошибка в файле H.RPT");
 }
 
 TEST_F(FormsScreenTest, AReportThatCannotBeCreatedIsShownAndLeavesTheScreen) {

@@ -23,6 +23,8 @@
 #include "shell/main_loop.h"
 #include "shell/operation_entry.h"
 #include "shell/operations_hooks.h"
+#include "shell/operations_wiring.h"
+#include "rules/posting_generation.h"
 #include "tests/support/save_faults.h"
 #include "tests/support/toolkit_fixture.h"
 #include "tests/support/work_dir.h"
@@ -636,6 +638,31 @@ TEST(OperationEntryPieces, QuestionNamesParseOrSayWhatIsWrong) {
     EXPECT_EQ(toUtf8(error), " Втоpой символ пеpеменной должен быть латинской буквой или цифpой");
     EXPECT_FALSE(parseQuestionName(fromUtf8("?abc x"), &q, &error));
     EXPECT_EQ(toUtf8(error), " После имени пеpеменной должен идти пpобел");
+}
+
+// A listed posting: the designations padded to 10, then the amount with two decimals (never in
+// exponent form), or the formula text when the posting has one.
+TEST(PostingViewLine, AmountsWithTwoDecimalsAndFormulaTexts) {
+    struct Case {
+        const char* debit;
+        const char* credit;
+        double amount;
+        const char* text;
+        const char* line;
+    } const cases[] = {
+        {"6201", "90", 120000, "", "6201      90        120000.00"},
+        {"44", "7001", -0.5, "", "44        7001      -0.50"},
+        {"90", "4102", 50000, "(C)", "90        4102      (C)"},
+        {"44", "02", 15800, "AMORT", "44        02        AMORT"},
+    };
+    for (const Case& c : cases) {
+        Posting p;
+        p.debit = fromUtf8(c.debit);
+        p.credit = fromUtf8(c.credit);
+        p.amount = c.amount;
+        p.text = fromUtf8(c.text);
+        EXPECT_EQ(toUtf8(postingViewLine(p)), c.line);
+    }
 }
 
 }  // namespace

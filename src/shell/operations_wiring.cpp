@@ -51,12 +51,14 @@ bool buildBalanceBefore(int month, int number) {
     return false;
 }
 
-bool chooseFromList(StrView account, StrView current, int row, int column, Str* designation, Str* name) {
+bool chooseFromList(StrView account, StrView current, int row, int, Str* designation, Str* name) {
     Account* a = chart.index.find(account);
     if (a == nullptr) return false;
     Account* c = current.len > 0 ? chart.index.find(current) : nullptr;
     if (c != nullptr && c->parent != a) c = nullptr;
-    const Account* chosen = chooseSubaccount(*a, row, column, c);
+    // Entry reads the parameter and computed columns for the month being entered.
+    subaccountList.referenceMonth = journal.loadedMonth;
+    const Account* chosen = chooseSubaccount(*a, row, c);
     if (chosen == nullptr) return false;
     *designation = chosen->designation;
     *name = chosen->name;
@@ -79,7 +81,7 @@ Str postingViewLine(const Posting& p) {
     if (!p.text.empty()) {
         line.append(p.text);
     } else {
-        line.append(trimBlanks(realToText(p.amount, 0, 2)));
+        line.append(realToText(p.amount, 1, 2));
     }
     return copySub(line, 1, 45);
 }

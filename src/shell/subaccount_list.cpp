@@ -8,6 +8,9 @@
 #include "accounts/chart.h"
 #include "balance/balance_reads.h"
 #include "forms/evaluate.h"
+#include "forms/opcodes.h"
+#include "forms/text_store.h"
+#include "forms/variables.h"
 #include "runtime/host.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -44,9 +47,23 @@ ComputedColumn computedColumnOf(const Account& account) {
     return c;
 }
 
+Str refusedInColumnText(StrView function) {
+    return cp866(" Функция ") + function + cp866(" не pазpешена в колонке");
+}
+
+bool refusedInColumn(int functionNumber) {
+    switch (functionNumber) {
+        case fnRU: case fnIA: case fnIY: case fnIM: case fnIR: case fnIS: case fnSet: case fnPlus:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool columnExpression(StrView expression, StrView designation, Str* text, Str* error) {
-    // The calls that would act rather than read: run a command (RU), ask for a subaccount (IA),
-    // store or add a named value (SET, PLUS).
+    // The calls that would act rather than read, caught before the run: run a command (RU), ask
+    // for a subaccount (IA), store or add a named value (SET, PLUS). The built-ins refuse these
+    // and the questions again when they are reached another way (a user function, a variable).
     static constexpr const char* acting[] = {"RU", "IA", "SET", "PLUS"};
     *text = Str();
     bool quoted = false;
@@ -64,7 +81,7 @@ bool columnExpression(StrView expression, StrView designation, Str* text, Str* e
                 // SED and the like only start as SET does.
                 const uint8_t after = foldChar(expression.at(j + n));
                 if (name[n] == 0 && !(n == 3 && after >= 'A' && after <= 'Z')) {
-                    *error = cp866(" Функция ") + Str::fromBytes(name) + cp866(" не pазpешена в колонке");
+                    *error = refusedInColumnText(Str::fromBytes(name));
                     return false;
                 }
             }
@@ -88,9 +105,34 @@ constexpr auto listStatus = cp866(
     " \\F\\1-помощь \\F\\2-запись \\F\\4,\\T\\a\\b-pед. \\E\\n\\t\\e\\r-выбоp \\F\\6-пустые \\F\\7-новый "
     "\\F\\9-фильтp");
 
-bool evaluateAlone(StrView expression, const Account& sub, int, double* value, Str* error) {
+// MC of the report variables holds month for the length of one evaluation, so that balance
+// functions without a month read the reference month.
+class CurrentMonth {
+  public:
+    explicit CurrentMonth(int month) : slot_(formVariables.reportVariables.slots[variableSlot('M', 'C')]) {
+        saved_ = slot_.value;
+        assigned_ = slot_.assigned;
+        if (slot_.isText()) savedText_ = formTexts.view(slot_.text);
+        assignVariable(slot_, month, emptyText);
+    }
+    ~CurrentMonth() {
+        assignVariable(slot_, saved_, isStringMarker(saved_) ? formTexts.make(savedText_) : emptyText);
+        slot_.assigned = assigned_;
+    }
+    CurrentMonth(const CurrentMonth&) = delete;
+    CurrentMonth& operator=(const CurrentMonth&) = delete;
+
+  private:
+    VariableSlot& slot_;
+    double saved_ = 0;
+    uint8_t assigned_ = 0;
+    Str savedText_;
+};
+
+bool evaluateAlone(StrView expression, const Account& sub, int month, double* value, Str* error) {
     Str text;
     if (!columnExpression(expression, sub.designation, &text, error)) return false;
+    const CurrentMonth current(month);
     const Evaluated e = evaluateExpression(text);
     if (!e.ok) {
         *error = e.errorText;
@@ -158,7 +200,7 @@ struct SubaccountView {
     int cursorLine = 1, firstVisible = 1;
     ComputedColumn computed;
     bool slotColumn[2] = {};
-    int column = 1, row = 2;  // the caller's limits
+    int row = 2;  // the caller's top row
     Box box;
     int width = 0;  // inside the frame
 
@@ -213,9 +255,7 @@ void openListBox(SubaccountView& v) {
     v.slotColumn[0] = !v.account->parameters[0].parameterName.empty();
     v.slotColumn[1] = !v.account->parameters[1].parameterName.empty();
     v.width = 29 + (v.slotColumn[0] ? 15 : 0) + (v.slotColumn[1] ? 15 : 0) + (v.computed.present ? 15 : 0);
-    int left = 80 - v.width - 1;
-    if (left < v.column) left = v.column;
-    if (left < 1) left = 1;
+    const int left = std::max(1, 80 - v.width - 1);
     v.width = 80 - left - 1;
     const int top = std::clamp(v.row, 2, screenRowCount() - 5);
     initBox(v.box, left, top, 80, screenRowCount() - 1);
@@ -395,12 +435,11 @@ KeyCode statusKey(StrView word) {
 
 }  // namespace
 
-Account* chooseSubaccount(Account& account, int row, int column, Account* current) {
+Account* chooseSubaccount(Account& account, int row, Account* current) {
     if (!isAccount(account)) return nullptr;
     SubaccountView v;
     v.account = &account;
     v.row = row;
-    v.column = column;
     // The patterns start empty: every subaccount passes until the user filters.
     subaccountList.patterns[0] = subaccountList.patterns[1] = Str();
     subaccountList.hideEmpty = false;

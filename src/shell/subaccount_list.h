@@ -35,7 +35,8 @@ ComputedColumn computedColumnOf(const Account& account);
 struct SubaccountListHooks {
     // The value of the computed column's expression for subaccount sub in month, run read-only;
     // false with the error text. Until it is filled, the expression is evaluated alone with "#"
-    // replaced by the subaccount's designation (columnExpression).
+    // replaced by the subaccount's designation (columnExpression) and the month as the current
+    // month MC.
     bool (*evaluateColumn)(StrView expression, const Account& sub, int month, double* value, Str* error) = nullptr;
 };
 extern SubaccountListHooks subaccountListHooks;
@@ -44,6 +45,11 @@ extern SubaccountListHooks subaccountListHooks;
 // quotes becomes the designation. False with the error text when it calls a function that acts
 // instead of reading (RU, IA, SET, PLUS): the column only shows values.
 bool columnExpression(StrView expression, StrView designation, Str* text, Str* error);
+
+// The refusal of a function that acts or asks (RU, IA, IY, IM, IR, IS, SET, PLUS) in the computed
+// column: the built-ins give it while `evaluating` is set.
+Str refusedInColumnText(StrView function);
+bool refusedInColumn(int functionNumber);
 
 // The computed value of sub (display-only run, guarded against re-entry).
 bool computedValue(const ComputedColumn& column, const Account& sub, double* value, Str* error);
@@ -55,9 +61,9 @@ void filterSubaccounts(Account& account);
 int countInFilter(const Account& account);
 
 // Opens the list of account's subaccounts with the cursor on current (the first subaccount when
-// null). The window's top frame is on screen row `row`; it is anchored at the right edge and
-// starts no further left than `column`. The patterns start empty and hide-empty off. Returns the
+// null). The window's top frame is on screen row `row`; it is anchored at the right edge and as
+// wide as the columns it shows. The patterns start empty and hide-empty off. Returns the
 // subaccount chosen with Enter, or null (Esc; F10, which is then handed back to the caller).
-Account* chooseSubaccount(Account& account, int row, int column, Account* current);
+Account* chooseSubaccount(Account& account, int row, Account* current);
 
 }  // namespace kvl

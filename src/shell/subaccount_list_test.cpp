@@ -33,7 +33,7 @@ class SubaccountListTest : public AccountsScreenTest {
         };
     }
     Account* choose(Account* current = nullptr) {
-        return chooseSubaccount(at("62"), 2, 1, current);
+        return chooseSubaccount(at("62"), 2, current);
     }
     static std::string bottomLine(const std::vector<std::string>& s) { return s[48]; }
     static inline std::map<std::string, double> values;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "balance/balance_engine.h"
+#include "forms/form_error.h"
+#include "session/run_error.h"
 #include "shell/accounts_screen_fixture.h"
 
 namespace kvl {
@@ -164,6 +169,26 @@ TEST_F(TurnoversScreenTest, EnterAnalysesAndF9ShowsCorrespondencesExceptOnLineOn
 TEST_F(TurnoversScreenTest, TheBalanceReportNeedsItsForm) {
     balanceReport();
     EXPECT_EQ(capture.messages, (std::vector<std::string>{" Нет файла BALANCE.RPT"}));
+}
+
+// A history section of BALANCE.RPT that fails: the form is shown in the viewer, then the editor
+// opens at the failing line, and the stop's text is the message.
+TEST_F(TurnoversScreenTest, AFailingHistorySectionOfTheBalanceShowsItsForm) {
+    std::ofstream("BALANCE.RPT", std::ios::binary) << "PROLOG\r\nS=1\r\nEVERYDAY\r\nS=S/0\r\n";
+    balanceHooks.generate = [](Operation&, int, int, PostingSink&, Str*) { return true; };
+    snap();  // the viewer
+    console.key(VirtualKey::esc);
+    snap();  // the editor
+    console.key(VirtualKey::esc);
+    balanceReport();
+    balanceHooks = BalanceHooks();
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(cut(shot(0)[2], 2, 7), "PROLOG ") << shot(0)[2];
+    EXPECT_NE(shot(1)[5].find("S=S/0"), std::string::npos) << shot(1)[5];
+    EXPECT_EQ(capture.messages,
+              (std::vector<std::string>{"  Деление на 0", " Была найдена ошибка в файле BALANCE.RPT"}));
+    EXPECT_TRUE(runError.runErrorText.empty());
+    EXPECT_TRUE(formError.errorText.empty());
 }
 
 }  // namespace

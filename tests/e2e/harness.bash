@@ -46,4 +46,17 @@ wait_for() {
     screen
     return 1
 }
+# operations_in TITLE: from the desktop, the operations screen (Alt-F2) paged on to the month
+# whose title holds TITLE ("в октябpе").
+operations_in() {
+    wait_for "F10-меню" || return 1
+    keys M-F2
+    wait_for "Всего опеpаций:" || return 1
+    for _ in $(seq 12); do
+        screen | grep -qF -- "$1" && break
+        keys PageDown
+        sleep 0.2
+    done
+    wait_for "$1"
+}
 source "$1"

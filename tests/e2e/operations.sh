@@ -3,18 +3,7 @@
 # month file is whole and `kvelano journal` lists it. A second run shows it in the list.
 "$KVL_BIN" demo "$work/co" >/dev/null || { echo "demo failed"; exit 1; }
 before=$("$KVL_BIN" -C "$work/co" journal 10 | tail -n +2 | wc -l)
-# october: the operations screen, paged on to October.
-october() {
-    wait_for "F10-меню" || return 1
-    keys M-F2
-    wait_for "Всего опеpаций:" || return 1
-    for _ in $(seq 12); do
-        screen | grep -qF "в октябpе" && break
-        keys PageDown
-        sleep 0.2
-    done
-    wait_for "в октябpе"
-}
+october() { operations_in "в октябpе"; }
 start_program -C "$work/co"
 october || exit 1
 keys F7
