@@ -347,19 +347,16 @@ struct MonthSource {
         count = int(reader.recordCount);
         return true;
     }
-    // Operation n (1-based, in order), a copy the generation may change; null at the end.
+    // Operation n (1-based, in order), one the generation may change (a copy of the loaded
+    // month's, the reader's own record of a file's); null at the end.
     Operation* next(int n) {
         if (fromMemory) {
             current = operationAt(n);
             return &current;
         }
-        const Operation* op = reader.next();  // its lengths come clamped
-        if (op == nullptr) {
-            readError = reader.status == MonthFileReader::Status::readError;
-            return nullptr;
-        }
-        current = *op;
-        return &current;
+        Operation* op = reader.next();  // its lengths come clamped
+        if (op == nullptr) readError = reader.status == MonthFileReader::Status::readError;
+        return op;
     }
     void close() {
         if (!fromMemory) reader.close();

@@ -357,6 +357,17 @@ bool checkCycle(const Account** account, Voice voice, Str* error) {
     return true;
 }
 
+// The walk goes on below branch n: it has a branch child.
+bool walksOn(const RuleNode& n) {
+    GenerationLookups& lookups = generation.lookups;
+    if (!lookups.live) return n.hasBranchChild();
+    if (lookups.branching.find(&n) != nullptr) return true;
+    if (lookups.groups.find(&n) != nullptr) return false;
+    const bool on = n.hasBranchChild();
+    (on ? lookups.branching : lookups.groups).insert(&n, &n);
+    return on;
+}
+
 bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error) {
     error->setLength(0);
     generation.postings.clear();
@@ -388,7 +399,7 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();
     int element = 0;
-    while (rules.currentNode->hasBranchChild()) {
+    while (walksOn(*rules.currentNode)) {
         static const PathElement none;
         if (!descendByElement(element < pathLength ? op.path[element] : none, error)) return false;
         ++element;

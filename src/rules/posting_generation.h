@@ -128,6 +128,10 @@ struct DescentKeyHash {
     }
 };
 
+struct NodeHash {
+    std::size_t operator()(const RuleNode* n) const { return std::size_t(mixBits(reinterpret_cast<uintptr_t>(n), 0)); }
+};
+
 // What the generation looks up again and again while a balance build runs: the chart and the
 // rules stay as they are then. Only found results are kept; the engine makes the tables live for
 // the length of a build and empties them around it.
@@ -136,11 +140,15 @@ struct GenerationLookups {
     FlatTable<DesignationKey, Account, DesignationKeyHash> choiceAccounts;  // "@" codes that passed
     FlatTable<DesignationKey, Account, DesignationKeyHash> records;         // designations found
     FlatTable<DescentKey, RuleNode, DescentKeyHash> descents;               // children by element
+    // Branches the walk goes on from (they have a branch child) and those it ends at.
+    FlatTable<const RuleNode*, const RuleNode, NodeHash> branching, groups;
 
     void clear() {
         choiceAccounts.clear();
         records.clear();
         descents.clear();
+        branching.clear();
+        groups.clear();
     }
 };
 
