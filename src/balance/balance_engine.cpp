@@ -276,15 +276,10 @@ class EngineSink final : public PostingSink {
     static Account* record(StrView designation, Account* known, bool debitSide) {
         if (known != nullptr) return known;
         auto& seen = debitSide ? balance.lookups.debitRecords : balance.lookups.creditRecords;
-        BuildLookups::Designation key;
-        const bool keyed = balance.lookups.live && designation.len >= 0 && designation.len < 16;
-        if (keyed) {
-            uint8_t bytes[16] = {uint8_t(designation.len)};
-            if (designation.len > 0) std::memcpy(bytes + 1, designation.data, std::size_t(designation.len));
-            std::memcpy(&key.low, bytes, 8);
-            std::memcpy(&key.high, bytes + 8, 8);
+        DesignationKey key;
+        const bool keyed = balance.lookups.live && designationKey(designation, &key);
+        if (keyed)
             if (Account* hit = seen.find(key)) return hit;
-        }
         Account* r = debitSide ? checkDebitAccount(designation) : checkCreditAccount(designation);
         if (r != nullptr && keyed) seen.insert(key, r);
         return r;
@@ -352,19 +347,16 @@ struct MonthSource {
         count = int(reader.recordCount);
         return true;
     }
-    // Operation n (1-based, in order), a copy the generation may change; null at the end.
+    // Operation n (1-based, in order), one the generation may change (a copy of the loaded
+    // month's, the reader's own record of a file's); null at the end.
     Operation* next(int n) {
         if (fromMemory) {
             current = operationAt(n);
             return &current;
         }
-        const Operation* op = reader.next();  // its lengths come clamped
-        if (op == nullptr) {
-            readError = reader.status == MonthFileReader::Status::readError;
-            return nullptr;
-        }
-        current = *op;
-        return &current;
+        Operation* op = reader.next();  // its lengths come clamped
+        if (op == nullptr) readError = reader.status == MonthFileReader::Status::readError;
+        return op;
     }
     void close() {
         if (!fromMemory) reader.close();
@@ -451,6 +443,7 @@ bool replayMonth(Build& build, int m) {
     }
     EngineSink sink;
     sink.month = m;
+    Str error;
     for (int n = first; n <= source.count; ++n) {
         if (build.d && m == build.b && n > build.c) {
             record.cut = true;
@@ -480,7 +473,7 @@ bool replayMonth(Build& build, int m) {
         sink.operationNumber = n;
         sink.operation = op;
         sink.history = m >= build.a && day >= balance.historyDay;
-        Str error;
+        error.setLength(0);
         if (!balanceHooks.generate) {
             raiseRunError(cp866(" Пpоводки не могут быть сфоpмиpованы"), keyAltF6);
         } else if (!balanceHooks.generate(*op, m, n, sink, &error) && !stopped()) {
@@ -771,6 +764,8 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     takeMarks();
     balance.lookups.clear();
     balance.lookups.live = true;
+    generation.lookups.clear();
+    generation.lookups.live = true;
     if (ok) {
         // The snapshot is taken while the start month is replayed; from the first day it is empty.
         if (!rebuildMarks.periodStartSnapshotValid && p.periodStartMonth <= build.b) {
@@ -802,6 +797,8 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     }
     balance.lookups.live = false;
     balance.lookups.clear();
+    generation.lookups.live = false;
+    generation.lookups.clear();
     publishMarks();
     setPeriodTexts(build);
     if (build.d && !options.balanceToCurrent) {

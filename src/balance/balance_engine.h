@@ -12,6 +12,7 @@
 #include "accounts/account_record.h"
 #include "accounts/correspondence.h"
 #include "journal/operation.h"
+#include "rules/posting_generation.h"
 #include "rules/posting_sink.h"
 #include "runtime/short_string.h"
 
@@ -88,77 +89,20 @@ struct BalanceHooks {
 
 extern BalanceHooks balanceHooks;
 
-// An open-addressed table of pointers by key for the lookups a build repeats: one probe in the
-// common case, no allocation once grown (it grows at half full and is emptied between builds).
-template <typename Key, typename Value, typename Hash>
-struct FlatTable {
-    struct Slot {
-        Key key{};
-        Value* value = nullptr;
-    };
-    std::vector<Slot> slots;
-    std::size_t used = 0;
-
-    Value* find(const Key& k) const {
-        if (slots.empty()) return nullptr;
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = Hash{}(k) & mask;; i = (i + 1) & mask) {
-            if (slots[i].value == nullptr) return nullptr;
-            if (slots[i].key == k) return slots[i].value;
-        }
-    }
-    void insert(const Key& k, Value* v) {
-        if ((used + 1) * 2 > slots.size()) grow();
-        place(k, v);
-        ++used;
-    }
-    void clear() {
-        slots.clear();
-        used = 0;
-    }
-
-  private:
-    void place(const Key& k, Value* v) {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t i = Hash{}(k) & mask;
-        while (slots[i].value != nullptr)
-            i = (i + 1) & mask;
-        slots[i] = Slot{k, v};
-    }
-    void grow() {
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-        for (const Slot& s : old)
-            if (s.value != nullptr) place(s.key, s.value);
-    }
-};
-
-inline uint64_t mixBits(uint64_t a, uint64_t b) {
-    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
-    return h ^ (h >> 31);
-}
-
 // Lookups the postings of one build repeat, kept for the length of the build (the chart and the
 // correspondence list do not change while it runs): records by designation, entries by pair.
 struct BuildLookups {
-    struct Designation {
-        uint64_t low = 0, high = 0;  // the length byte and up to 15 characters
-        bool operator==(const Designation&) const = default;
-    };
     struct Pair {
         const Account* debit = nullptr;
         const Account* credit = nullptr;
         bool operator==(const Pair&) const = default;
-    };
-    struct DesignationHash {
-        std::size_t operator()(const Designation& k) const { return std::size_t(mixBits(k.low, k.high)); }
     };
     struct PairHash {
         std::size_t operator()(const Pair& p) const {
             return std::size_t(mixBits(reinterpret_cast<uintptr_t>(p.debit), reinterpret_cast<uintptr_t>(p.credit)));
         }
     };
-    FlatTable<Designation, Account, DesignationHash> debitRecords, creditRecords;
+    FlatTable<DesignationKey, Account, DesignationKeyHash> debitRecords, creditRecords;
     FlatTable<Pair, CorrespondenceEntry, PairHash> pairs;
     bool live = false;  // a build is running: outside one the tables may name what is gone
 

@@ -100,7 +100,7 @@ bool MonthFileReader::open(int month) {
     return true;
 }
 
-const Operation* MonthFileReader::next() {
+Operation* MonthFileReader::next() {
     if (!file.isOpen() || position >= recordCount) return nullptr;
     if (inBlock_ == used_) {
         const int64_t left = recordCount - position;

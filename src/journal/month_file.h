@@ -38,8 +38,9 @@ struct MonthFileReader {
 
     // False when the file does not exist (status missing) or cannot be opened (readError).
     bool open(int month);
-    // The next record, or null at the end or after a read error (status readError).
-    const Operation* next();
+    // The next record, or null at the end or after a read error (status readError). It stays in
+    // the reader's block until the next call; the caller may work on it in place.
+    Operation* next();
     // Goes to record n (0-based, at most recordCount), so that next() reads it; false when the
     // seek fails.
     bool seek(int64_t n);

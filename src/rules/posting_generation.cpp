@@ -106,7 +106,7 @@ bool coefficientFilePosting(StrView debit, StrView credit, double amount, Str* e
     if (slot == 0 && findAccount(p.credit) == nullptr &&
         !substitute(p.credit, false, *activeOperation, *activeMode, error))
         return false;
-    *error = Str();
+    error->setLength(0);
     if (!appendPosting(p, error)) return false;
     AppliedPosting a;
     a.debit = p.debit;
@@ -197,22 +197,54 @@ void rememberChoice(StrView account, StrView subaccount) {
     c.subaccount = subaccount;
 }
 
-// "@" and an account code: the subaccount chosen for it in this pass, else the one the element
-// at the cursor holds (asked for during entry).
-Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* error) {
-    const ShortString<10> code(copySub(word, 2, 255));
+// The account of an "@" code, which must have subaccounts: null with *error the message.
+Account* checkedChoiceAccount(StrView code, bool debit, Str* error) {
     Account* a = findAccount(code);
     if (a == nullptr || !isAccount(*a)) {
         *error = (debit ? StrView(cp866(" @-обpащение к несуществующему дебетуемому счету "))
                         : StrView(cp866(" @-обpащение к несуществующему кpедитуемому счету "))) +
                  code;
-        return Substitution::hard;
+        return nullptr;
     }
     if (!hasChildren(*a)) {
         *error = (debit ? StrView(cp866(" @-обpащение к дебетуемому счету "))
                         : StrView(cp866(" @-обpащение к кpедитуемому счету "))) +
                  code + cp866(" без субсчетов");
-        return Substitution::hard;
+        return nullptr;
+    }
+    return a;
+}
+
+// The record a subaccount element names (the text after its 0 up to the first blank), looked up
+// once a build for each designation.
+const Account* elementRecord(const PathElement& e) {
+    const int n = e.length();
+    int end = 1;
+    while (end < n && e.chars[end] != ' ')
+        ++end;
+    const StrView designation(e.chars + 1, end - 1);
+    GenerationLookups& lookups = generation.lookups;
+    DesignationKey key;
+    const bool keyed = lookups.live && designationKey(designation, &key);
+    if (keyed)
+        if (Account* hit = lookups.records.find(key)) return hit;
+    Account* found = findAccount(designation);
+    if (found != nullptr && keyed) lookups.records.insert(key, found);
+    return found;
+}
+
+// "@" and an account code: the subaccount chosen for it in this pass, else the one the element
+// at the cursor holds (asked for during entry).
+Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* error) {
+    const StrView code = word.length() > 1 ? StrView(word.chars + 1, word.length() - 1) : StrView();
+    GenerationLookups& lookups = generation.lookups;
+    DesignationKey codeKey;
+    const bool codeKeyed = lookups.live && designationKey(code, &codeKey);
+    Account* a = codeKeyed ? lookups.choiceAccounts.find(codeKey) : nullptr;
+    if (a == nullptr) {
+        a = checkedChoiceAccount(code, debit, error);
+        if (a == nullptr) return Substitution::hard;
+        if (codeKeyed) lookups.choiceAccounts.insert(codeKey, a);
     }
     const StrView chosen = chosenSubaccount(code);
     if (chosen.len > 0) {
@@ -240,7 +272,7 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
         sub = picked;
     } else {
         const Account* found =
-            e.length() > 0 && e.at(1) == 0 ? findAccount(subaccountDesignation(e)) : nullptr;
+            e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
         if (found == nullptr || (!options.freeAccess && found->parent != a))
             return failWith(textBadChoice, error), Substitution::hard;
         sub = found;
@@ -288,7 +320,7 @@ PassEnd runPass(RuleNode& group, Operation& op, const GenerationMode& mode, int*
                     rules.currentNode = n;
                     return PassEnd::fail;
                 }
-                *error = Str();  // without evaluate the condition's error is ignored: not met
+                error->setLength(0);  // without evaluate the condition's error is ignored: not met
                 x = 0;
             }
             if (roundsToOne(x)) return c.isBreakIf ? PassEnd::stop : PassEnd::next;
@@ -325,8 +357,19 @@ bool checkCycle(const Account** account, Voice voice, Str* error) {
     return true;
 }
 
+// The walk goes on below branch n: it has a branch child.
+bool walksOn(const RuleNode& n) {
+    GenerationLookups& lookups = generation.lookups;
+    if (!lookups.live) return n.hasBranchChild();
+    if (lookups.branching.find(&n) != nullptr) return true;
+    if (lookups.groups.find(&n) != nullptr) return false;
+    const bool on = n.hasBranchChild();
+    (on ? lookups.branching : lookups.groups).insert(&n, &n);
+    return on;
+}
+
 bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error) {
-    *error = Str();
+    error->setLength(0);
     generation.postings.clear();
     if (!compileRules()) return failWith(rulesCompile.compileError, error);
     generation.cycleAccount = StrView();
@@ -356,7 +399,7 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();
     int element = 0;
-    while (rules.currentNode->hasBranchChild()) {
+    while (walksOn(*rules.currentNode)) {
         static const PathElement none;
         if (!descendByElement(element < pathLength ? op.path[element] : none, error)) return false;
         ++element;
@@ -406,9 +449,30 @@ void resetGeneration() {
     activeOperation = nullptr;
 }
 
+namespace {
+
+// The child of n that the element names, found once a build for each branch and element: the
+// key holds the bytes the choice depends on (a question's key and variable, any other element's
+// text).
+RuleNode* cachedChild(const RuleNode& n, const PathElement& e) {
+    GenerationLookups& lookups = generation.lookups;
+    if (!lookups.live) return childByElement(n, e);
+    DescentKey key;
+    key.node = &n;
+    const uint8_t* bytes = elementBytes(e);
+    const std::size_t significant = e.at(1) == '?' ? questionLetterAt + 2 : std::size_t(1 + e.length());
+    std::memcpy(key.words, bytes, significant);
+    if (RuleNode* hit = lookups.descents.find(key)) return hit;
+    RuleNode* next = childByElement(n, e);
+    if (next != nullptr) lookups.descents.insert(key, next);
+    return next;
+}
+
+}  // namespace
+
 bool descendByElement(const PathElement& e, Str* error) {
     const StrView element = e;
-    RuleNode* next = childByElement(*rules.currentNode, e);
+    RuleNode* next = cachedChild(*rules.currentNode, e);
     if (next == nullptr) return failWith(textWrongKind, error);
     if (element.at(1) == '#') {
         if (generation.cycleAccount.length() > 0) return failWith(textCycleTwice, error);
@@ -442,7 +506,7 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
     if (c.debitAccount == nullptr && !substitute(p.debit, true, op, mode, error)) return false;
     if (c.creditAccount == nullptr && c.parameterSlot == 0 && !substitute(p.credit, false, op, mode, error))
         return false;
-    *error = Str();  // a substitution's error that did not stop the generation
+    error->setLength(0);  // a substitution's error that did not stop the generation
     if (c.postingProgram != nullptr) {
         if (c.isConstantCoefficient) {
             p.amount = double(c.constantFactor) * op.amount;

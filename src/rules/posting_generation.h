@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "accounts/account_record.h"
@@ -43,6 +44,114 @@ struct GenerationMode {
     int operationNumber = 0;      // 1-based, file order
 };
 
+// An open-addressed table of pointers by key for the lookups a balance build repeats: one probe
+// in the common case, no allocation once grown (it grows at half full and is emptied between
+// builds).
+template <typename Key, typename Value, typename Hash>
+struct FlatTable {
+    struct Slot {
+        Key key{};
+        Value* value = nullptr;
+    };
+    std::vector<Slot> slots;
+    std::size_t used = 0;
+
+    Value* find(const Key& k) const {
+        if (slots.empty()) return nullptr;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Hash{}(k) & mask;; i = (i + 1) & mask) {
+            if (slots[i].value == nullptr) return nullptr;
+            if (slots[i].key == k) return slots[i].value;
+        }
+    }
+    void insert(const Key& k, Value* v) {
+        if ((used + 1) * 2 > slots.size()) grow();
+        place(k, v);
+        ++used;
+    }
+    void clear() {
+        slots.clear();
+        used = 0;
+    }
+
+  private:
+    void place(const Key& k, Value* v) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = Hash{}(k) & mask;
+        while (slots[i].value != nullptr)
+            i = (i + 1) & mask;
+        slots[i] = Slot{k, v};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.value != nullptr) place(s.key, s.value);
+    }
+};
+
+inline uint64_t mixBits(uint64_t a, uint64_t b) {
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 31);
+}
+
+// A designation of up to 15 characters as a key: the length byte and the characters, zero
+// padded.
+struct DesignationKey {
+    uint64_t low = 0, high = 0;
+    bool operator==(const DesignationKey&) const = default;
+};
+struct DesignationKeyHash {
+    std::size_t operator()(const DesignationKey& k) const { return std::size_t(mixBits(k.low, k.high)); }
+};
+// False (and no key) for a designation too long to be keyed.
+inline bool designationKey(StrView designation, DesignationKey* key) {
+    if (designation.len < 0 || designation.len >= 16) return false;
+    uint8_t bytes[16] = {uint8_t(designation.len)};
+    if (designation.len > 0) std::memcpy(bytes + 1, designation.data, std::size_t(designation.len));
+    std::memcpy(&key->low, bytes, 8);
+    std::memcpy(&key->high, bytes + 8, 8);
+    return true;
+}
+
+// A step of the walk down the rules: the branch and the bytes of the path element that choose
+// its child.
+struct DescentKey {
+    const RuleNode* node = nullptr;
+    uint64_t words[4] = {};
+    bool operator==(const DescentKey&) const = default;
+};
+struct DescentKeyHash {
+    std::size_t operator()(const DescentKey& k) const {
+        return std::size_t(mixBits(mixBits(reinterpret_cast<uintptr_t>(k.node), k.words[0]),
+                                   mixBits(k.words[1], k.words[2] ^ (k.words[3] << 1))));
+    }
+};
+
+struct NodeHash {
+    std::size_t operator()(const RuleNode* n) const { return std::size_t(mixBits(reinterpret_cast<uintptr_t>(n), 0)); }
+};
+
+// What the generation looks up again and again while a balance build runs: the chart and the
+// rules stay as they are then. Only found results are kept; the engine makes the tables live for
+// the length of a build and empties them around it.
+struct GenerationLookups {
+    bool live = false;
+    FlatTable<DesignationKey, Account, DesignationKeyHash> choiceAccounts;  // "@" codes that passed
+    FlatTable<DesignationKey, Account, DesignationKeyHash> records;         // designations found
+    FlatTable<DescentKey, RuleNode, DescentKeyHash> descents;               // children by element
+    // Branches the walk goes on from (they have a branch child) and those it ends at.
+    FlatTable<const RuleNode*, const RuleNode, NodeHash> branching, groups;
+
+    void clear() {
+        choiceAccounts.clear();
+        records.clear();
+        descents.clear();
+        branching.clear();
+        groups.clear();
+    }
+};
+
 struct SubaccountChoice {
     ShortString<10> account;
     ShortString<10> subaccount;
@@ -66,6 +175,7 @@ struct GenerationState {
     ShortString<15> formName;       // the coefficient file running, for the postings it makes
 
     std::vector<Posting> postings;  // the table of the last generation
+    GenerationLookups lookups;
     // The profile's clock counts (the processor's time stamps) spent in postings evaluated for
     // the balance; each posting's share is its usageTicks * profileTickSize of this.
     uint64_t profileTotal = 0;

@@ -254,5 +254,74 @@ TEST_F(PostingGenerationTest, ARefusedPostingStopsTheGenerationAtIt) {
     EXPECT_EQ(rules.currentNode, g.child(2));
 }
 
+// While a balance build runs the generation keeps what it looked up (the children of the walk by
+// element, the "@" accounts, the subaccounts of choice elements); every operation, in any order
+// and after any other, must give what it gives without them, errors included.
+TEST_F(PostingGenerationTest, TheLookupsOfABuildGiveWhatTheChartAndTheRulesGive) {
+    group({"Отгрузка"}, {"@62 90", "@41 @62"});
+    group({"Возврат", "Брак"}, {"90 @62"});
+    group({"Зарплата", "#62"}, {"44 #"});
+    group({"Аренда", "<01.06"}, {"44 60"});
+    group({"Аренда", ">01.06"}, {"44 60 2"});
+    RuleNode& q = branch(branch(root(), "Продажа"), "?C Себестоимость");
+    posting(q, "90 51 (C)");
+    QuestionName name;
+    Str ignored;
+    ASSERT_TRUE(parseQuestionName(q.name, &name, &ignored));
+    std::vector<Operation> ops;
+    auto add = [&ops](Operation op) { ops.push_back(op); };
+    auto chosen = [](std::initializer_list<const char*> path, std::vector<std::string> choices) {
+        Operation op = operation(100, path);
+        int at = int(path.size());
+        for (const std::string& c : choices)
+            op.path[at++] = choice(c);
+        return op;
+    };
+    add(chosen({"Отгрузка"}, {"6201", "4101"}));
+    add(chosen({"Отгрузка"}, {"6202", "4102"}));
+    add(chosen({"отгрузка"}, {"6201", "4102"}));  // the same branch under folding
+    add(chosen({"Отгрузка"}, {"4101", "4101"}));  // a subaccount of another account
+    add(chosen({"Отгрузка"}, {"6201", "6201"}));
+    add(chosen({"Отгрузка"}, {"6203"}));  // the second choice missing
+    add(chosen({"Возврат", "Брак"}, {"6203"}));
+    add(chosen({"Возврат", "Бра"}, {"6203"}));
+    add(chosen({"Возврат", "брак  "}, {"6203"}));
+    add(operation(7, {"Зарплата", "#62"}));
+    add(operation(7, {"Зарплата", "# 62"}));
+    add(operation(5, {"Аренда", "<01.06"}));
+    add(operation(5, {"Аренда", "> 01.06"}));
+    add(operation(5, {"Аренда", "<02.06"}));
+    for (const char* answer : {"42.5", "17", "x"}) {
+        Operation op = operation(100, {"Продажа"});
+        op.path[1] = questionElement(name, fromUtf8(answer));
+        add(op);
+    }
+    auto run = [&ops] {
+        std::vector<std::string> out;
+        for (const Operation& o : ops) {
+            Operation op = o;
+            std::string line = generate(op);
+            for (const std::string& p : postings())
+                line += " | " + p;
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> plain = run();
+    generation.lookups.clear();
+    generation.lookups.live = true;
+    const std::vector<std::string> first = run();
+    const std::vector<std::string> again = run();
+    generation.lookups.live = false;
+    generation.lookups.clear();
+    EXPECT_EQ(first, plain);
+    EXPECT_EQ(again, plain);
+    EXPECT_EQ(plain[0], " | 6201 90 100.00 | 4101 6201 100.00");
+    EXPECT_EQ(plain[3], "error: Ошибка: непpавильно указан вид опеpации");
+    EXPECT_EQ(plain[7], "error: Непpавильно указан вид опеpации");
+    EXPECT_EQ(plain[8], " | 90 6203 100.00");
+    EXPECT_EQ(plain[15], " | 90 51 17.00 (C)");
+}
+
 }  // namespace
 }  // namespace kvl::test
