@@ -5,22 +5,7 @@
 # the build after one new operation in December against the whole year (in-process, from
 # kvelano_bench). Usage: bench/balance_bench.sh [build/default] [OPERATIONS_PER_MONTH]
 set -eu
-build="$(realpath "${1:-build/default}")"
-per_month="${2:-20000}"
-kvl="$build/kvelano"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-"$build/kvelano_gen_year" "$work/year" "$per_month"
-cd "$work/year"
-best() {  # best of three wall-clock seconds of a command
-    local best=999999 t
-    for _ in 1 2 3; do
-        /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1
-        t=$(tail -1 "$work/time")
-        best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/generated_year.sh"
 cat ./*.KOM >/dev/null  # the files in the page cache for every reader alike
 "$kvl" postings --format ledger >"$work/year.ledger"
 t_cat=$(best sh -c 'cat ./*.KOM')

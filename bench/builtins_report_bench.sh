@@ -5,13 +5,7 @@
 # same report with the calls taken out and beside the balance build alone (`kvelano balance`).
 # Usage: bench/builtins_report_bench.sh [build/default] [OPERATIONS_PER_MONTH]
 set -eu
-build="$(realpath "${1:-build/default}")"
-per_month="${2:-20000}"
-kvl="$build/kvelano"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-"$build/kvelano_gen_year" "$work/year" "$per_month"
-cd "$work/year"
+. "$(dirname "$0")/generated_year.sh"
 groups="41 10 60 62 70 71 76 58 66 67"
 form() {  # $1: the expression added up for each subaccount and month; $2: passes over the year
     printf 'S=0\r\nN=0\r\nFOR R=1 TO %s\r\nFOR M=1 TO 12\r\n' "$2"
@@ -22,15 +16,6 @@ form() {  # $1: the expression added up for each subaccount and month; $2: passe
 form '[EA #, M]+[OD #, M, M]' 1 >CALLS.RPT
 form '[EA #, M]+[OD #, M, M]' 50 >CALLS50.RPT
 form 'M+M' 50 >NOCALLS50.RPT
-best() {  # best of three wall-clock seconds of a command
-    local best=999999 t
-    for _ in 1 2 3; do
-        /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1
-        t=$(tail -1 "$work/time")
-        best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
-    done
-    echo "$best"
-}
 visits=$("$kvl" report CALLS | awk 'END { gsub(",", "", $2); print $2 }')
 [ "$visits" -eq 12000 ] || { echo "the report visited $visits subaccount-months, not 12,000"; exit 1; }
 t_build=$(best "$kvl" balance)

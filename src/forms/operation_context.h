@@ -27,6 +27,40 @@ struct OperationContext {
 
 extern OperationContext operationContext;
 
+// For the length of one operation's processing: the operation, its posting's accounts, its "@"
+// choices and the evaluate-only switch are set, and those of an outer processing come back at the
+// end. The screens' operation text is left alone (it is not the operation's).
+class OperationScope {
+  public:
+    OperationScope(const Operation& op, bool evaluateOnly, const Account* (*chosen)(StrView account))
+        : operation_(operationContext.operation),
+          debit_(operationContext.debit),
+          credit_(operationContext.credit),
+          word_(operationContext.word),
+          evaluateOnly_(operationContext.evaluateOnly),
+          chosen_(operationContext.chosenSubaccount) {
+        operationContext.operation = &op;
+        operationContext.evaluateOnly = evaluateOnly;
+        operationContext.chosenSubaccount = chosen;
+    }
+    ~OperationScope() {
+        operationContext.operation = operation_;
+        operationContext.debit = debit_;
+        operationContext.credit = credit_;
+        operationContext.word = word_;
+        operationContext.evaluateOnly = evaluateOnly_;
+        operationContext.chosenSubaccount = chosen_;
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+  private:
+    const Operation* operation_;
+    ShortString<10> debit_, credit_, word_;
+    bool evaluateOnly_;
+    const Account* (*chosen_)(StrView account);
+};
+
 void resetOperationContext();
 
 }  // namespace kvl

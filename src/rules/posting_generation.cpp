@@ -380,21 +380,14 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.operation = &op;
     // The built-in functions see the operation, its "@" choices and whether SET and PLUS may
     // store, for as long as the generation runs.
-    const OperationContext outerContext = operationContext;
-    operationContext.operation = &op;
-    operationContext.evaluateOnly = !mode.apply;
-    operationContext.chosenSubaccount = [](StrView account) -> const Account* {
+    const OperationScope scope(op, !mode.apply, [](StrView account) -> const Account* {
         const StrView code = chosenSubaccount(account);
         return code.len > 0 ? chart.index.find(code) : nullptr;
-    };
+    });
     // The operation is the caller's: nothing keeps pointing at it once the generation is over.
     struct Over {
-        const OperationContext& outer;
-        ~Over() {
-            generation.operation = nullptr;
-            operationContext = outer;
-        }
-    } const over{outerContext};
+        ~Over() { generation.operation = nullptr; }
+    } const over;
     generation.month = mode.month;
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();
