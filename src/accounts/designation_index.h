@@ -1,8 +1,9 @@
-// The designation index: character tries from a designation to its record, and from a
-// correspondence pair to its entry. The two are separate, so a text with a blank never finds an
-// account.
+// The designation index: a character trie from a designation to its record, and a hash table
+// from a correspondence pair to its entry. The two are separate, so a text with a blank never
+// finds an account.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -89,6 +90,34 @@ class CharTrie {
     int32_t head_ = none;
 };
 
+// Correspondence pairs by their two designations (up to 15 characters each; longer ones are
+// never entered): an open-addressed table that grows at half full and keeps its memory when
+// emptied.
+class PairTable {
+  public:
+    void clear();
+    CorrespondenceEntry* find(StrView debit, StrView credit) const;
+    // Enters the pair unless it holds an entry already; returns the entry it now has (null for a
+    // pair that cannot be a key).
+    CorrespondenceEntry* enter(StrView debit, StrView credit, CorrespondenceEntry* entry);
+    std::size_t size() const { return used_; }
+
+  private:
+    struct Key {
+        uint64_t words[4] = {};  // each designation: its length byte and characters, zero padded
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        CorrespondenceEntry* entry = nullptr;
+    };
+    static bool makeKey(StrView debit, StrView credit, Key* key);
+    static std::size_t hashOf(const Key& key);
+    void place(const Key& key, CorrespondenceEntry* entry);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 class DesignationIndex {
   public:
     void clearDesignations() { designations_.clear(); }
@@ -110,7 +139,7 @@ class DesignationIndex {
 
   private:
     CharTrie<Account> designations_;
-    CharTrie<CorrespondenceEntry> pairs_;
+    PairTable pairs_;
 };
 
 }  // namespace kvl

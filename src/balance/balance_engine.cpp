@@ -1,13 +1,8 @@
 // The balance build: months replayed through the rules into the turnover caches.
 #include "balance/balance_engine.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 
 #include "accounts/balance_read.h"
 #include "accounts/chart.h"
@@ -44,14 +39,6 @@ namespace {
 constexpr auto buildingPrefix = cp866(" Постpоение баланса: ");
 constexpr auto escHint = cp866("                               \\Е\\s\\с-остановить");
 constexpr auto operationSuffix = cp866("-ю оп.");
-
-uint64_t ticksNow() {
-#if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc();
-#else
-    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-#endif
-}
 
 // A key waiting that is Esc. The mailbox is read without the pause of keyPressed, which would
 // cost the build 5 ms at every check; only a console served inline (the tests') needs it.
@@ -170,12 +157,11 @@ int lineage(const Account& record, const Account* out[3]) {
 // The entry of a pair: from the build's lookups, else by its key, else made.
 CorrespondenceEntry& pairEntry(const Account& debit, const Account& credit, int month) {
     BuildLookups& lookups = balance.lookups;
-    const BuildLookups::Pair key{&debit, &credit};
     if (lookups.live)
-        if (CorrespondenceEntry* e = lookups.pairs.find(key)) return *e;
+        if (PairSlots::Slot* slot = lookups.pairs.find(&debit, &credit)) return *slot->entry;
     CorrespondenceEntry* e = findCorrespondence(debit.designation, credit.designation);
     if (e == nullptr) e = &newCorrespondence(debit.designation, credit.designation, month);
-    if (lookups.live) lookups.pairs.insert(key, e);
+    if (lookups.live) lookups.pairs.insert(&debit, &credit, e);
     return *e;
 }
 
@@ -238,10 +224,11 @@ class EngineSink final : public PostingSink {
     int operationNumber = 0;
     bool history = false;  // the history sections see this operation
     const Operation* operation = nullptr;
-    uint64_t lastTick = 0;
+    // No history section, sign check, fact or listener wants the postings one by one: a posting
+    // whose records are known takes the short route.
+    bool plain = false;
 
     bool beforePass(const Operation& op, int n) override {
-        lastTick = ticksNow();
         BalanceHistory* h = balance.history;
         if (!history || h == nullptr || h->everyOperation == nullptr) return true;
         const Str kind = kindPathText(op);
@@ -250,16 +237,15 @@ class EngineSink final : public PostingSink {
             historyStop();
             return false;
         }
-        lastTick = ticksNow();
         return true;
     }
 
     bool apply(const AppliedPosting& p) override {
-        const bool ok = applyPosting(p);
-        const uint64_t now = ticksNow();
-        balance.profileTotal += uint32_t(now - lastTick) / 16;
-        lastTick = now;
-        if (!ok) return false;
+        if (plain && p.parameterSlot == 0 && p.debitRecord != nullptr && p.creditRecord != nullptr) {
+            applyPlain(*p.debitRecord, *p.creditRecord, p.pair, p.amount);
+            return true;
+        }
+        if (!applyPosting(p)) return false;
         BalanceHistory* h = balance.history;
         if (!history || h == nullptr || h->everyDebit == nullptr) return true;
         HistoryPosting posted{day, month, operationNumber, p.amount, p.debit, p.credit};
@@ -267,7 +253,6 @@ class EngineSink final : public PostingSink {
             historyStop();
             return false;
         }
-        lastTick = ticksNow();
         return true;
     }
 
@@ -290,6 +275,31 @@ class EngineSink final : public PostingSink {
         CorrespondenceEntry& e = pairEntry(debit, credit, month);
         linkAncestors(e, debit, credit, month);
         return e;
+    }
+
+    // The turnovers up both trees and the pair's amount, pending in its slot.
+    void applyPlain(Account& debit, Account& credit, CorrespondenceEntry* known, double amount) {
+        for (Account* r = &debit; r != nullptr; r = r->parent) {
+            r->runningDebit += amount;
+            if (isPlanRoot(*r)) break;
+        }
+        for (Account* r = &credit; r != nullptr; r = r->parent) {
+            r->runningCredit += amount;
+            if (isPlanRoot(*r)) break;
+        }
+        if (known != nullptr) {
+            linkAncestors(*known, debit, credit, month);
+            addToEntry(*known, month, amount);
+            return;
+        }
+        PairSlots& pairs = balance.lookups.pairs;
+        PairSlots::Slot* slot = pairs.find(&debit, &credit);
+        if (slot == nullptr || !slot->linked) {
+            pairOf(debit, credit);  // made and linked; the table may have grown
+            slot = pairs.find(&debit, &credit);
+            slot->linked = true;
+        }
+        pairs.post(*slot, month, amount);
     }
 
     bool applyPosting(const AppliedPosting& p) {
@@ -443,6 +453,8 @@ bool replayMonth(Build& build, int m) {
     }
     EngineSink sink;
     sink.month = m;
+    sink.plain = balance.history == nullptr && !options.checkEachPosting && !options.monthFacts[m] &&
+                 balanceHooks.posted == nullptr;
     Str error;
     for (int n = first; n <= source.count; ++n) {
         if (build.d && m == build.b && n > build.c) {
@@ -476,8 +488,11 @@ bool replayMonth(Build& build, int m) {
         error.setLength(0);
         if (!balanceHooks.generate) {
             raiseRunError(cp866(" Пpоводки не могут быть сфоpмиpованы"), keyAltF6);
-        } else if (!balanceHooks.generate(*op, m, n, sink, &error) && !stopped()) {
-            raiseRunError(error, keyAltF2);
+        } else {
+            // The rules time each posting step; the profile total takes it in units of 16 counts.
+            const uint64_t timedBefore = generation.profileTotal;
+            if (!balanceHooks.generate(*op, m, n, sink, &error) && !stopped()) raiseRunError(error, keyAltF2);
+            balance.profileTotal += (generation.profileTotal - timedBefore) / 16;
         }
         if (stopped()) {
             build.stopMonth = m;
@@ -587,6 +602,75 @@ void sortLoadedMonth() {
 
 }  // namespace
 
+// --- Pending pair amounts ---------------------------------------------------------------------
+
+PairSlots::Slot* PairSlots::find(const Account* debit, const Account* credit) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashOf(debit, credit) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.entry == nullptr) return nullptr;
+        if (s.debit == debit && s.credit == credit) return &s;
+    }
+}
+
+void PairSlots::place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hashOf(slot.debit, slot.credit) & mask;
+    while (slots_[i].entry != nullptr)
+        i = (i + 1) & mask;
+    slots_[i] = slot;
+}
+
+PairSlots::Slot& PairSlots::insert(const Account* debit, const Account* credit, CorrespondenceEntry* entry) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        flush();  // the indices of the queued slots change
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        for (const Slot& s : old)
+            if (s.entry != nullptr) place(s);
+    }
+    Slot slot;
+    slot.debit = debit;
+    slot.credit = credit;
+    slot.entry = entry;
+    place(slot);
+    ++used_;
+    return *find(debit, credit);
+}
+
+void PairSlots::post(Slot& slot, int month, double amount) {
+    if (month != pendingMonth_) flush();
+    pendingMonth_ = month;
+    if (!slot.queued) {
+        slot.queued = true;
+        queued_.push_back(uint32_t(&slot - slots_.data()));
+    }
+    slot.pending += amount;
+}
+
+void PairSlots::flush() {
+    const std::size_t n = queued_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + 8 < n) __builtin_prefetch(slots_[queued_[k + 8]].entry);
+        Slot& s = slots_[queued_[k]];
+        addToEntry(*s.entry, pendingMonth_, s.pending);
+        s.pending = 0;
+        s.queued = false;
+    }
+    queued_.clear();
+}
+
+void PairSlots::clear() {
+    slots_.clear();
+    used_ = 0;
+    queued_.clear();
+}
+
+void flushPendingPairs() {
+    if (balance.lookups.pairs.anyPending()) balance.lookups.pairs.flush();
+}
+
 // --- Invalidation -----------------------------------------------------------------------------
 
 void invalidateFrom(int month) {
@@ -609,6 +693,7 @@ void invalidateRules() {
 // --- Accumulation -----------------------------------------------------------------------------
 
 void openMonth(int month) {
+    flushPendingPairs();
     forEachRecord([month](Account& r) {
         setBit(r.debitAbsentMonths, month);
         setBit(r.creditAbsentMonths, month);
@@ -671,6 +756,7 @@ void addToEntry(CorrespondenceEntry& entry, int month, double amount) {
 }
 
 void takeStartSnapshot() {
+    flushPendingPairs();
     const PeriodState& p = period;
     const bool firstDay = p.periodStartDay == 1;
     showStatus(snapshotAccountsText);
@@ -795,6 +881,7 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
             journal.currentIndex = build.stopOperation;
         invalidateFrom(build.stopMonth);
     }
+    flushPendingPairs();
     balance.lookups.live = false;
     balance.lookups.clear();
     generation.lookups.live = false;

@@ -89,21 +89,46 @@ struct BalanceHooks {
 
 extern BalanceHooks balanceHooks;
 
+// The entries of a build by the records of their pair. Each slot also holds what the build's
+// short route has posted to the pair since the last flush: the entry and its ancestor pairs
+// receive it only when flushPendingPairs runs (before any read of a correspondence and before a
+// month is opened or the build ends), so a posting touches one slot instead of nine entries.
+class PairSlots {
+  public:
+    struct Slot {
+        const Account* debit = nullptr;
+        const Account* credit = nullptr;
+        CorrespondenceEntry* entry = nullptr;  // null: a free slot
+        double pending = 0;
+        bool queued = false;  // in the list of slots to flush
+        bool linked = false;  // the entry's ancestor links are made
+    };
+    Slot* find(const Account* debit, const Account* credit);
+    // A new slot for a pair that has none; pending amounts are flushed first when the table grows.
+    Slot& insert(const Account* debit, const Account* credit, CorrespondenceEntry* entry);
+    // Adds to the slot's pending amount for month `month`.
+    void post(Slot& slot, int month, double amount);
+    // Every pending amount into its entry and the entry's ancestors.
+    void flush();
+    bool anyPending() const { return !queued_.empty(); }
+    void clear();
+
+  private:
+    static std::size_t hashOf(const Account* debit, const Account* credit) {
+        return std::size_t(mixBits(reinterpret_cast<uintptr_t>(debit), reinterpret_cast<uintptr_t>(credit)));
+    }
+    void place(const Slot& slot);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::vector<uint32_t> queued_;  // indices of the slots with pending amounts
+    int pendingMonth_ = 0;
+};
+
 // Lookups the postings of one build repeat, kept for the length of the build (the chart and the
 // correspondence list do not change while it runs): records by designation, entries by pair.
 struct BuildLookups {
-    struct Pair {
-        const Account* debit = nullptr;
-        const Account* credit = nullptr;
-        bool operator==(const Pair&) const = default;
-    };
-    struct PairHash {
-        std::size_t operator()(const Pair& p) const {
-            return std::size_t(mixBits(reinterpret_cast<uintptr_t>(p.debit), reinterpret_cast<uintptr_t>(p.credit)));
-        }
-    };
     FlatTable<DesignationKey, Account, DesignationKeyHash> debitRecords, creditRecords;
-    FlatTable<Pair, CorrespondenceEntry, PairHash> pairs;
+    PairSlots pairs;
     bool live = false;  // a build is running: outside one the tables may name what is gone
 
     void clear() {
@@ -168,6 +193,10 @@ bool applyCredit(Account& record, double amount, int month, int day, StrView oth
 // resolve. addToEntry for an entry already found (the compile-time one).
 CorrespondenceEntry* addCorrespondence(StrView debit, StrView credit, int month, double amount);
 void addToEntry(CorrespondenceEntry& entry, int month, double amount);
+
+// The amounts a build has posted to pairs but not yet to their entries go there now; every read
+// of a correspondence's running amount comes after it.
+void flushPendingPairs();
 
 // The running turnovers (and parameters) of every record and correspondence as they stand now
 // become the period-start values.

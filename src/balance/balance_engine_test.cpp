@@ -412,11 +412,16 @@ TEST_F(BalanceTest, AHistorySectionErrorStopsAndMarksEverything) {
     EXPECT_EQ(rebuildMarks.outdatedFromMonth, 1);
 }
 
-TEST_F(BalanceTest, PostingStepsAreTimed) {
+TEST_F(BalanceTest, TheProfileTotalTakesThePostingStepsTheRulesTimed) {
+    // The rules time each posting step in processor counts; the total counts them by 16.
+    balanceHooks.generate = [](Operation& op, int month, int n, PostingSink& sink, Str* error) {
+        generation.profileTotal += 160;
+        return fakeGenerate(op, month, n, sink, error);
+    };
     writeMonth(1, {{3, 1, {"51 6001"}}, {3, 1, {"51 6001"}}});
     balance.profileTotal = 0;
     ASSERT_TRUE(build());
-    EXPECT_GT(balance.profileTotal, 0u);
+    EXPECT_EQ(balance.profileTotal, 20u);
 }
 
 TEST_F(BalanceTest, EscStopsTheBuildAtTheNextTenthOperation) {

@@ -5,6 +5,7 @@
 #include "accounts/balance_read.h"
 #include "accounts/chart.h"
 #include "accounts/correspondence.h"
+#include "balance/balance_engine.h"
 #include "session/period.h"
 #include "session/rebuild_marks.h"
 #include "ui/messages.h"
@@ -103,6 +104,7 @@ double creditTurnover(const Account& record, int firstMonth, int lastMonth, bool
 }
 
 double crossTurnover(StrView debit, StrView credit, int firstMonth, int lastMonth, bool correction) {
+    flushPendingPairs();
     if (!chart.index.find(debit) || !chart.index.find(credit)) return undefinedAmount;
     const bool corrected = corrects(correction, firstMonth, snapshotWarningCross);
     const CorrespondenceEntry* e = findCorrespondence(debit, credit);

@@ -217,7 +217,7 @@ Account* checkedChoiceAccount(StrView code, bool debit, Str* error) {
 
 // The record a subaccount element names (the text after its 0 up to the first blank), looked up
 // once a build for each designation.
-const Account* elementRecord(const PathElement& e) {
+Account* elementRecord(const PathElement& e) {
     const int n = e.length();
     int end = 1;
     while (end < n && e.chars[end] != ' ')
@@ -368,6 +368,147 @@ bool walksOn(const RuleNode& n) {
     return on;
 }
 
+// --- The short route of the balance -------------------------------------------------------
+//
+// Most operations reach a group whose postings take fixed records or "@" choices and amounts
+// without a program. The balance replays those without the general machinery: the choices are
+// resolved first, and only when every one of them and the rest of the path are as the general
+// route needs them are the postings applied; otherwise nothing has been done and the general
+// route runs, with its messages.
+
+// The side of a posting on the short route: a fixed record, or the slot of its "@" code. False
+// when the side needs the general route.
+bool leanSide(Account* fixed, const ShortString<10>& token, bool debit, LeanGroup& g, StrView* codes,
+              Account** record, int8_t* slot) {
+    if (fixed != nullptr) {
+        *record = fixed;
+        return true;
+    }
+    if (token.length() < 2 || token.at(1) != '@') return false;
+    const StrView code(token.chars + 1, token.length() - 1);
+    for (int i = 0; i < g.choiceCount; ++i)
+        if (equals(codes[i], code)) {
+            *slot = int8_t(i);
+            return true;
+        }
+    // Only so many choices are remembered in a pass; beyond them the general route's order holds.
+    if (g.choiceCount >= choicePairs) return false;
+    Str ignored;
+    Account* account = checkedChoiceAccount(code, debit, &ignored);
+    if (account == nullptr) return false;
+    codes[g.choiceCount] = code;
+    g.choiceAccounts[g.choiceCount] = account;
+    *slot = int8_t(g.choiceCount++);
+    return true;
+}
+
+bool planLeanGroup(const RuleNode& group, LeanGroup& g) {
+    StrView codes[ruleSlots * 2];
+    bool anyPosting = false;
+    for (int s = 1; s <= ruleSlots; ++s) {
+        RuleNode* n = group.child(s);
+        if (n == nullptr || !n->isPosting() || !n->compiled) continue;
+        anyPosting = true;
+        CompiledPosting& c = *n->compiled;
+        if (c.isBreakIf || c.isContinueIf) {
+            if (c.postingProgram != nullptr) return false;
+            continue;  // without a condition the line is never met
+        }
+        if (c.isHotKey || c.isCreateDocument) continue;  // never applied by a build
+        if (c.parameterSlot != 0) return false;
+        if (c.postingProgram != nullptr && !c.isConstantCoefficient) return false;
+        LeanPosting& p = g.postings[g.postingCount];
+        p.node = n;
+        p.compiled = &c;
+        if (!leanSide(c.debitAccount, c.debitToken, true, g, codes, &p.debit, &p.debitChoice)) return false;
+        if (!leanSide(c.creditAccount, c.creditToken, false, g, codes, &p.credit, &p.creditChoice)) return false;
+        ++g.postingCount;
+    }
+    return anyPosting;
+}
+
+// The plan of the group for the short route, or null when its operations take the general one.
+const LeanGroup* leanGroupFor(const GenerationMode& mode, const RuleNode& group) {
+    GenerationLookups& lookups = generation.lookups;
+    if (!lookups.live || !mode.apply || !mode.evaluate || mode.sink == nullptr || mode.documents ||
+        mode.chooseRow > 0)
+        return nullptr;
+    LeanGroup* g = lookups.leanGroups.find(&group);
+    if (g == nullptr) {
+        lookups.leanStore.push_back(std::make_unique<LeanGroup>());
+        g = lookups.leanStore.back().get();
+        g->eligible = planLeanGroup(group, *g);
+        lookups.leanGroups.insert(&group, g);
+    }
+    return g->eligible ? g : nullptr;
+}
+
+enum class LeanEnd { applied, failed, general };
+
+LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode, Str* error) {
+    const uint64_t started = profileClock();
+    Account* chosen[ruleSlots * 2];
+    for (int i = 0; i < g.choiceCount; ++i)
+        chosen[i] = nullptr;
+    int cursor = generation.elementCursor;
+    // The subaccount of slot k: chosen earlier in the pass, else the one the next element names,
+    // which must be a leaf under the code's account (any record with free access).
+    auto choose = [&](int k) -> Account* {
+        if (chosen[k] != nullptr) return chosen[k];
+        if (cursor >= pathLength) return nullptr;
+        const PathElement& e = op.path[cursor];
+        Account* found = e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
+        if (found == nullptr || (!options.freeAccess && found->parent != g.choiceAccounts[k]) || hasChildren(*found))
+            return nullptr;
+        ++cursor;
+        return chosen[k] = found;
+    };
+    Account* debits[ruleSlots];
+    Account* credits[ruleSlots];
+    for (int k = 0; k < g.postingCount; ++k) {
+        const LeanPosting& p = g.postings[k];
+        debits[k] = p.debitChoice < 0 ? p.debit : choose(p.debitChoice);
+        if (debits[k] == nullptr) return LeanEnd::general;
+        credits[k] = p.creditChoice < 0 ? p.credit : choose(p.creditChoice);
+        if (credits[k] == nullptr) return LeanEnd::general;
+    }
+    for (int i = cursor; i < pathLength; ++i)
+        if (op.path[i].length() > 0) return LeanEnd::general;  // the tail's message
+    generation.elementCursor = cursor;
+    if (!mode.sink->beforePass(op, mode.operationNumber)) return failWith(runError.runErrorText, error), LeanEnd::failed;
+    int applied = 0;
+    bool ok = true;
+    while (ok && applied < g.postingCount) {
+        const LeanPosting& p = g.postings[applied];
+        const CompiledPosting& c = *p.compiled;
+        const AppliedPosting a{
+            p.debitChoice < 0 ? StrView(c.debitToken) : StrView(debits[applied]->designation),
+            p.creditChoice < 0 ? StrView(c.creditToken) : StrView(credits[applied]->designation),
+            debits[applied],
+            credits[applied],
+            c.correspondence,
+            c.postingProgram != nullptr ? double(c.constantFactor) * op.amount : op.amount,
+            0,
+            mode.month,
+            &op,
+            mode.operationNumber};
+        ok = mode.sink->apply(a);
+        ++applied;
+    }
+    // The time of the operation, shared among the postings it applied.
+    const uint64_t spent = profileClock() - started;
+    generation.profileTotal += spent;
+    for (int k = 0; k < applied; ++k) {
+        const LeanPosting& p = g.postings[k];
+        p.compiled->usageClock += spent / uint64_t(applied) + (k == 0 ? spent % uint64_t(applied) : 0);
+        const uint64_t ticks = p.compiled->usageClock / profileTickSize;
+        p.node->usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+    }
+    if (ok) return LeanEnd::applied;
+    rules.currentNode = g.postings[applied - 1].node;
+    return failWith(runError.runErrorText, error), LeanEnd::failed;
+}
+
 bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error) {
     error->setLength(0);
     generation.postings.clear();
@@ -378,12 +519,6 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.chooseRow = mode.chooseRow;
     generation.chooseColumn = mode.chooseColumn;
     generation.operation = &op;
-    // The built-in functions see the operation, its "@" choices and whether SET and PLUS may
-    // store, for as long as the generation runs.
-    const OperationScope scope(op, !mode.apply, [](StrView account) -> const Account* {
-        const StrView code = chosenSubaccount(account);
-        return code.len > 0 ? chart.index.find(code) : nullptr;
-    });
     // The operation is the caller's: nothing keeps pointing at it once the generation is over.
     struct Over {
         ~Over() { generation.operation = nullptr; }
@@ -400,9 +535,20 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.elementCursor = element;
     const Account* cycle = nullptr;
     if (generation.cycleAccount.length() > 0 && !checkCycle(&cycle, voice, error)) return false;
-
-    const FilePostings filePostings(mode, op);
     RuleNode& group = *rules.currentNode;
+    if (cycle == nullptr)
+        if (const LeanGroup* lean = leanGroupFor(mode, group)) {
+            const LeanEnd end = leanReplay(*lean, op, mode, error);
+            if (end != LeanEnd::general) return end == LeanEnd::applied;
+        }
+
+    // The built-in functions see the operation, its "@" choices and whether SET and PLUS may
+    // store, for as long as the generation runs.
+    const OperationScope scope(op, !mode.apply, [](StrView account) -> const Account* {
+        const StrView code = chosenSubaccount(account);
+        return code.len > 0 ? chart.index.find(code) : nullptr;
+    });
+    const FilePostings filePostings(mode, op);
     int processed = 0;
     bool stopped = false;
     ChildLink* link = cycle != nullptr ? cycle->children : nullptr;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "accounts/account_record.h"
@@ -132,6 +133,25 @@ struct NodeHash {
     std::size_t operator()(const RuleNode* n) const { return std::size_t(mixBits(reinterpret_cast<uintptr_t>(n), 0)); }
 };
 
+// A posting group the balance replays on the short route: every posting it applies has fixed
+// records or "@" choices and an amount without a program (none, or a constant factor), and no
+// line of it runs a program. Made once a build for each group an operation reaches.
+struct LeanPosting {
+    RuleNode* node = nullptr;
+    CompiledPosting* compiled = nullptr;
+    Account* debit = nullptr;  // the fixed records; null where an "@" choice gives it
+    Account* credit = nullptr;
+    int8_t debitChoice = -1, creditChoice = -1;  // the choice slot of an "@" code, else -1
+};
+struct LeanGroup {
+    bool eligible = false;
+    int postingCount = 0;  // the applied postings, in slot order
+    LeanPosting postings[ruleSlots];
+    // The distinct "@" codes in their first order of use, with their accounts.
+    int choiceCount = 0;
+    Account* choiceAccounts[ruleSlots * 2] = {};
+};
+
 // What the generation looks up again and again while a balance build runs: the chart and the
 // rules stay as they are then. Only found results are kept; the engine makes the tables live for
 // the length of a build and empties them around it.
@@ -142,8 +162,12 @@ struct GenerationLookups {
     FlatTable<DescentKey, RuleNode, DescentKeyHash> descents;               // children by element
     // Branches the walk goes on from (they have a branch child) and those it ends at.
     FlatTable<const RuleNode*, const RuleNode, NodeHash> branching, groups;
+    FlatTable<const RuleNode*, LeanGroup, NodeHash> leanGroups;  // by group node
+    std::vector<std::unique_ptr<LeanGroup>> leanStore;           // owns them
 
     void clear() {
+        leanGroups.clear();
+        leanStore.clear();
         choiceAccounts.clear();
         records.clear();
         descents.clear();

@@ -325,3 +325,115 @@ TEST_F(PostingGenerationTest, TheLookupsOfABuildGiveWhatTheChartAndTheRulesGive)
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The balance's short route (groups of fixed records, "@" choices and constant factors) must hand
+// the sink what the general route hands it, stop where it stops with the same text, and leave the
+// same posting as the current node; it only adds the records it resolved.
+TEST_F(PostingGenerationTest, TheShortRouteOfABuildGivesWhatTheGeneralRouteGives) {
+    group({"Приход"}, {"@41 @62 0.5", "hot key 1", "19 @62", "@62 90 0.75"});
+    group({"Касса"}, {"51 60", "51 60 0.25"});
+    group({"Формула"}, {"51 60 $*0.5", "@62 90"});
+    group({"Склады"}, {"@41 @70", "@70 51", "@41 90"});
+    std::vector<Operation> ops;
+    auto add = [&ops](Operation op, std::initializer_list<std::pair<int, const char*>> choices) {
+        for (const auto& [at, designation] : choices)
+            op.path[at] = choice(designation);
+        ops.push_back(op);
+    };
+    add(operation(100, {"Приход"}), {{1, "4101"}, {2, "6202"}});
+    add(operation(100, {"Приход"}), {{1, "4102"}, {2, "4101"}});  // not a subaccount of 62
+    add(operation(100, {"Приход"}), {{1, "4102"}});               // the second choice missing
+    add(operation(100, {"Приход"}), {{1, "4102"}, {2, "6201"}, {3, "6202"}});  // a tail
+    add(operation(100, {"Приход"}), {{1, "4102"}, {2, "62"}});                 // an account
+    add(operation(100, {"Приход"}), {{1, "4102"}, {2, "6299"}});               // unknown
+    add(operation(100, {"Приход", "лишнее"}), {});
+    add(operation(40, {"Касса"}), {});
+    add(operation(40, {"Касса", "хвост"}), {});
+    add(operation(10, {"Формула"}), {{1, "6203"}});
+    add(operation(10, {"Склады"}), {{1, "4101"}, {2, "7002"}});
+    add(operation(10, {"Склады"}), {{1, "7002"}, {2, "4101"}});
+
+    // Each operation's lines, its error and its current node, with the sink refusing the n-th
+    // posting (0: none).
+    class Sink final : public PostingSink {
+      public:
+        int refuseAt = 0, seen = 0;
+        std::vector<std::string> lines;
+        bool resolved = false;  // a substituted record came resolved
+        bool beforePass(const Operation&, int) override {
+            lines.push_back("pass");
+            return true;
+        }
+        bool apply(const AppliedPosting& p) override {
+            char amount[40];
+            std::snprintf(amount, sizeof amount, "%.4f", p.amount);
+            lines.push_back(toUtf8(p.debit) + " " + toUtf8(p.credit) + " " + amount + (p.pair ? " pair" : ""));
+            if (p.debitRecord != nullptr) lines.back() += " =" + toUtf8(p.debitRecord->designation);
+            if (p.creditRecord != nullptr) lines.back() += " =" + toUtf8(p.creditRecord->designation);
+            if (p.debitRecord != nullptr && p.debitRecord->designation.length() == 4) resolved = true;
+            if (++seen == refuseAt) {
+                raiseRunError(fromUtf8(" Отказ"), 0);
+                return false;
+            }
+            return true;
+        }
+    };
+    auto run = [&ops](int refuseAt, bool* resolved) {
+        std::vector<std::string> out;
+        for (const Operation& o : ops) {
+            Operation op = o;
+            Sink sink;
+            sink.refuseAt = refuseAt;
+            resetRunError();
+            Str error;
+            const bool ok = generateForBalance(op, 2, 1, sink, &error);
+            std::string line = ok ? "ok" : "error:" + toUtf8(error);
+            const RuleNode* at = rules.currentNode;
+            line += " at " + (at == nullptr ? std::string("-") : toUtf8(at->isPosting() ? StrView(at->text) : StrView(at->name)));
+            for (const std::string& l : sink.lines)
+                line += " | " + l;
+            out.push_back(line);
+            *resolved = *resolved || sink.resolved;
+        }
+        return out;
+    };
+    // Records the general route resolves only by designation are left out of the comparison.
+    auto withoutRecords = [](std::vector<std::string> lines) {
+        for (std::string& l : lines)
+            for (std::size_t at; (at = l.find(" =")) != std::string::npos;) {
+                std::size_t end = l.find_first_of(" |", at + 2);
+                l.erase(at, (end == std::string::npos ? l.size() : end) - at);
+            }
+        return lines;
+    };
+    for (const bool freeAccess : {false, true})
+        for (const int refuseAt : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(freeAccess) + " refusing " + std::to_string(refuseAt));
+            options.freeAccess = freeAccess;
+            bool generalResolved = false, shortResolved = false;
+            const std::vector<std::string> general = run(refuseAt, &generalResolved);
+            generation.lookups.clear();
+            generation.lookups.live = true;
+            const std::vector<std::string> shortRoute = run(refuseAt, &shortResolved);
+            generation.lookups.live = false;
+            generation.lookups.clear();
+            EXPECT_EQ(withoutRecords(shortRoute), withoutRecords(general));
+            EXPECT_FALSE(generalResolved);
+            EXPECT_TRUE(shortResolved) << "the short route was not taken";
+        }
+    options.freeAccess = false;
+    bool resolved = false;
+    generation.lookups.live = true;
+    const std::vector<std::string> lines = run(0, &resolved);
+    generation.lookups.live = false;
+    generation.lookups.clear();
+    EXPECT_EQ(lines[0], "ok at Приход | pass | 4101 6202 50.0000 =4101 =6202 | 19 6202 100.0000 =19 =6202 | "
+                        "6202 90 75.0000 =6202 =90");
+    EXPECT_EQ(lines[1], "error: Ошибка: непpавильно указан вид опеpации at @41 @62 0.5 | pass");
+}
+
+}  // namespace
+}  // namespace kvl::test
