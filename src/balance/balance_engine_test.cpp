@@ -449,3 +449,81 @@ TEST(KindPathText, ElementsQuestionsAndChoices) {
 
 }  // namespace
 }  // namespace kvl
+
+namespace kvl::test {
+namespace {
+
+// The stand-in generation, handing the sink the records it found, as the rules' short route does.
+bool resolvingGenerate(Operation& op, int month, int operationNumber, PostingSink& sink, Str* error) {
+    class Resolving final : public PostingSink {
+      public:
+        explicit Resolving(PostingSink& to) : to_(to) {}
+        bool beforePass(const Operation& op, int n) override { return to_.beforePass(op, n); }
+        bool apply(const AppliedPosting& p) override {
+            AppliedPosting resolved = p;
+            if (p.parameterSlot == 0) {
+                resolved.debitRecord = findAccount(p.debit);
+                resolved.creditRecord = findAccount(p.credit);
+            }
+            return to_.apply(resolved);
+        }
+
+      private:
+        PostingSink& to_;
+    } resolving(sink);
+    return fakeGenerate(op, month, operationNumber, resolving, error);
+}
+
+// Postings with known records wait in the build's pair slots; every read must see them as if
+// each had gone into its entry and the ancestor entries at once.
+TEST_F(BalanceTest, PendingPairAmountsReadAsIfPostedAtOnce) {
+    add(at("51"), "5101", "Касса цеха");
+    add(at("51"), "5102", "Касса склада");
+    writeMonth(1, {{3, 8, {"5101 6001", "0101 5102 0.5"}}, {9, 4, {"5102 6001 0.25", "5101 6001"}}});
+    writeMonth(2, {{2, 16, {"5101 6001"}}, {14, 2, {"0102 5101", "5102 6001"}}, {20, 1, {"5101 6001 0.5"}}});
+    writeMonth(3, {{5, 32, {"5102 6001", "0101 5101"}}});
+    const char* records[] = {"5101", "5102", "51", "6001", "60", "0101", "0102", "01", "План"};
+    auto readings = [&records] {
+        std::vector<double> out;
+        for (const char* d : records)
+            for (const char* c : records)
+                for (int m1 = 1; m1 <= 3; ++m1)
+                    for (int m2 = m1; m2 <= 3; ++m2) {
+                        out.push_back(cross(d, c, m1, m2, false));
+                        out.push_back(cross(d, c, m1, m2, true));
+                    }
+        for (const char* d : records)
+            for (int m = 1; m <= 3; ++m) {
+                out.push_back(dt(d, m, m, true));
+                out.push_back(kt(d, m, m, true));
+            }
+        return out;
+    };
+    setPeriod(10, 2, 31, 3);  // the snapshot is taken in the middle of February
+    ASSERT_TRUE(build()) << errorText();
+    const std::vector<double> direct = readings();
+    EXPECT_EQ(cross("51", "60", 1, 3), 8 + 1 + 4 + 16 + 2 + 0.5 + 32);
+
+    clearCorrespondences();
+    resetBalance();
+    forgetPeriodStartSnapshot();
+    invalidateFrom(1);
+    balanceHooks.generate = resolvingGenerate;
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(readings(), direct);
+
+    // A read in the middle of a build (a coefficient file asking for a correspondence) sees the
+    // postings before it.
+    static double seen = -1;
+    balanceHooks.generate = [](Operation& op, int month, int n, PostingSink& sink, Str* error) {
+        if (month == 2 && n == 3) seen = crossTurnover(fromUtf8("51"), fromUtf8("60"), 2, 2, false);
+        return resolvingGenerate(op, month, n, sink, error);
+    };
+    invalidateFrom(1);
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(seen, 16 + 2);
+    EXPECT_EQ(readings(), direct);
+}
+
+}  // namespace
+}  // namespace kvl::test
