@@ -2,6 +2,7 @@
 #include "rules/posting_generation.h"
 
 #include <chrono>
+#include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
@@ -215,20 +216,51 @@ Account* checkedChoiceAccount(StrView code, bool debit, Str* error) {
     return a;
 }
 
-// The record a subaccount element names (the text after its 0 up to the first blank), looked up
-// once a build for each designation.
+}  // namespace
+
+bool elementKey(const PathElement& e, DesignationKey* key) {
+    static_assert(sizeof e.chars >= 17);
+    uint64_t w[2];
+    std::memcpy(w, e.chars + 1, sizeof w);
+    int length = 16;
+    for (int i = 0; i < 2 && length == 16; ++i) {
+        const uint64_t t = w[i] ^ 0x2020202020202020ull;  // a blank becomes a zero byte
+        const uint64_t zero = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
+        if (zero != 0) length = i * 8 + (__builtin_ctzll(zero) >> 3);
+    }
+    if (length > e.length() - 1) length = e.length() - 1;
+    if (length > 15) return false;
+    // The length byte, then the characters, zero padded.
+    uint64_t low = uint64_t(length) | (w[0] << 8);
+    uint64_t high = (w[0] >> 56) | (w[1] << 8);
+    const int kept = length + 1;  // bytes
+    if (kept < 8) {
+        low &= (uint64_t(1) << (8 * kept)) - 1;
+        high = 0;
+    } else if (kept == 8) {
+        high = 0;
+    } else if (kept < 16) {
+        high &= (uint64_t(1) << (8 * (kept - 8))) - 1;
+    }
+    key->low = low;
+    key->high = high;
+    return true;
+}
+
+namespace {
+
+// The record a subaccount element names, looked up once a build for each designation.
 Account* elementRecord(const PathElement& e) {
+    GenerationLookups& lookups = generation.lookups;
+    DesignationKey key;
+    const bool keyed = lookups.live && elementKey(e, &key);
+    if (keyed)
+        if (Account* hit = lookups.records.find(key)) return hit;
     const int n = e.length();
     int end = 1;
     while (end < n && e.chars[end] != ' ')
         ++end;
-    const StrView designation(e.chars + 1, end - 1);
-    GenerationLookups& lookups = generation.lookups;
-    DesignationKey key;
-    const bool keyed = lookups.live && designationKey(designation, &key);
-    if (keyed)
-        if (Account* hit = lookups.records.find(key)) return hit;
-    Account* found = findAccount(designation);
+    Account* found = findAccount(StrView(e.chars + 1, end - 1));
     if (found != nullptr && keyed) lookups.records.insert(key, found);
     return found;
 }
@@ -472,8 +504,10 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
         credits[k] = p.creditChoice < 0 ? p.credit : choose(p.creditChoice);
         if (credits[k] == nullptr) return LeanEnd::general;
     }
+    uint8_t tail = 0;
     for (int i = cursor; i < pathLength; ++i)
-        if (op.path[i].length() > 0) return LeanEnd::general;  // the tail's message
+        tail |= op.path[i].len;
+    if (tail != 0) return LeanEnd::general;  // the tail's message
     generation.elementCursor = cursor;
     if (!mode.sink->beforePass(op, mode.operationNumber)) return failWith(runError.runErrorText, error), LeanEnd::failed;
     int applied = 0;

@@ -115,6 +115,11 @@ inline bool designationKey(StrView designation, DesignationKey* key) {
     return true;
 }
 
+// The key of the designation a subaccount element names (the text after its 0 up to the first
+// blank), as designationKey makes it, read a word at a time; false when it has more than 15
+// characters.
+bool elementKey(const PathElement& element, DesignationKey* key);
+
 // A step of the walk down the rules: the branch and the bytes of the path element that choose
 // its child.
 struct DescentKey {

@@ -437,3 +437,35 @@ TEST_F(PostingGenerationTest, TheShortRouteOfABuildGivesWhatTheGeneralRouteGives
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The word-at-a-time key of a choice element is the key of the designation up to its blank.
+TEST(ElementKey, IsTheKeyOfTheDesignationUpToTheFirstBlank) {
+    uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        PathElement e;
+        e.len = uint8_t(1 + next() % 25);
+        for (uint8_t& c : e.chars)
+            c = next() % 4 == 0 ? ' ' : uint8_t(next() % 256);
+        e.chars[0] = 0;
+        int end = 1;
+        while (end < e.length() && e.chars[end] != ' ')
+            ++end;
+        DesignationKey expected, got;
+        const bool keyed = designationKey(StrView(e.chars + 1, end - 1), &expected);
+        ASSERT_EQ(elementKey(e, &got), keyed) << round;
+        if (keyed) {
+            ASSERT_EQ(got.low, expected.low) << round;
+            ASSERT_EQ(got.high, expected.high) << round << " len " << int(e.len) << " end " << end;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kvl::test
