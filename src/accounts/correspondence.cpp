@@ -9,7 +9,8 @@ CorrespondenceList correspondences;
 void clearCorrespondences() {
     chart.index.clearPairs();
     correspondences.head = nullptr;
-    correspondences.owned.clear();
+    correspondences.blocks.clear();
+    correspondences.count = 0;
 }
 
 CorrespondenceEntry* findCorrespondence(StrView debit, StrView credit) {
@@ -17,14 +18,16 @@ CorrespondenceEntry* findCorrespondence(StrView debit, StrView credit) {
 }
 
 CorrespondenceEntry& newCorrespondence(StrView debit, StrView credit, int month) {
-    auto entry = std::make_unique<CorrespondenceEntry>();
-    entry->debit = ShortString<10>(debit);
-    entry->credit = ShortString<10>(credit);
-    entry->runningMonth = int16_t(month);
-    entry->next = correspondences.head;
-    CorrespondenceEntry& e = *entry;
-    correspondences.head = &e;
-    correspondences.owned.push_back(std::move(entry));
+    CorrespondenceList& list = correspondences;
+    const std::size_t at = list.count % CorrespondenceList::blockSize;
+    if (at == 0) list.blocks.push_back(std::make_unique<CorrespondenceEntry[]>(CorrespondenceList::blockSize));
+    ++list.count;
+    CorrespondenceEntry& e = list.blocks.back()[at];
+    e.debit = ShortString<10>(debit);
+    e.credit = ShortString<10>(credit);
+    e.runningMonth = int16_t(month);
+    e.next = list.head;
+    list.head = &e;
     chart.index.enterPair(debit, credit, &e);
     return e;
 }

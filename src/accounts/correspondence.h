@@ -4,6 +4,7 @@
 // others on first use, with the entries of their ancestor pairs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,7 +31,10 @@ struct CorrespondenceEntry {
 };
 
 struct CorrespondenceList {
-    std::vector<std::unique_ptr<CorrespondenceEntry>> owned;
+    // The entries, in blocks that never move, filled in order of making.
+    static constexpr std::size_t blockSize = 256;
+    std::vector<std::unique_ptr<CorrespondenceEntry[]>> blocks;
+    std::size_t count = 0;
     CorrespondenceEntry* head = nullptr;
 };
 
