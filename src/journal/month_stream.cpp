@@ -74,10 +74,12 @@ struct MonthStream::Ring {
         if (cancel || month < skipBelow) return nullptr;
         return &slotAt(produced);
     }
-    void publish() {
+    // A waiting side is woken only once half the ring is ready for it (or the month ends), so
+    // that when one side is much the faster, the two do not take turns block by block.
+    void publish(bool monthEnds) {
         std::lock_guard lock(mutex);
         ++produced;
-        if (consumerWaits) filled.notify_one();
+        if (consumerWaits && (monthEnds || produced - consumed >= uint64_t(blocks / 2))) filled.notify_one();
     }
     bool wanted(int month) {
         std::lock_guard lock(mutex);
@@ -150,7 +152,7 @@ struct MonthStream::Ring {
             }
             left -= slot->records;
             slot->last = fd < 0 || left <= 0 || slot->readError != 0;
-            publish();
+            publish(slot->last);
             first = false;
             if (slot->last) break;
         }
@@ -185,7 +187,8 @@ struct MonthStream::Ring {
     }
     void giveBack(std::unique_lock<std::mutex>&) {
         ++consumed;
-        if (producerWaits) freed.notify_one();
+        if (producerWaits && uint64_t(blocks) - (produced - consumed) >= uint64_t(blocks / 2))
+            freed.notify_one();
     }
 };
 

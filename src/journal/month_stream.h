@@ -59,8 +59,10 @@ class MonthStream : public MonthReadState {
     // Cancels the thread and waits for it, at any point; the stream can be started again.
     void stop();
 
-    static constexpr int defaultBlockRecords = 172;  // 65,360 bytes
-    static constexpr int defaultBlocks = 8;
+    // A ring of about 1 MB: 16 blocks of 65,360 bytes. Measured on a year of 12 x 7.6 MB, fewer
+    // or smaller blocks hide less of the reads behind the caller's work, larger ones no more.
+    static constexpr int defaultBlockRecords = 172;
+    static constexpr int defaultBlocks = 16;
 
   private:
     struct Ring;

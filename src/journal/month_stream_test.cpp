@@ -112,7 +112,7 @@ TEST_F(MonthStreamTest, MonthStreamGivesWhatTheReaderGivesForEveryKindOfMonth) {
     putMonth(7, "short");                          // no whole record
     putMonth(8, randomRecords(random, 1));
     for (const auto& [records, blocks] :
-         {std::pair{1, 2}, std::pair{3, 2}, std::pair{7, 3}, std::pair{172, 8}}) {
+         {std::pair{1, 2}, std::pair{3, 2}, std::pair{7, 3}, std::pair{4, 7}, std::pair{172, 16}}) {
         MonthStream stream(records, blocks);
         expectSameAsReader(0x1FE, stream);
     }
