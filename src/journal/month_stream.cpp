@@ -38,7 +38,7 @@ struct MonthStream::Ring {
     const int blockRecords, blocks;
     std::vector<Operation> records;
     std::vector<Slot> slots;
-    std::array<std::string, 13> names;  // OS paths of the months' files, empty for months not read
+    std::array<std::string, 13> names;  // the months' file names, empty for months not read
 
     std::mutex mutex;
     std::condition_variable filled, freed;
