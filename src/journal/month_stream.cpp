@@ -211,6 +211,7 @@ bool MonthStream::start(MonthMask months) {
     }
     static_cast<MonthReadState&>(*this) = MonthReadState();
     opened_ = -1;
+    months_ = months;
     try {
         r.thread = std::thread([&r, months] { r.run(months); });
     } catch (const std::system_error&) {
@@ -252,8 +253,13 @@ bool MonthStream::open(int month) {
     };
     if (!running_) return refuse(ECANCELED);
     Ring& r = *ring_;
-    if (monthBit(month) == 0 || r.names[std::size_t(month)].empty() || month <= opened_)
-        return refuse(EINVAL);
+    if ((months_ & monthBit(month)) == 0) return refuse(EINVAL);
+    if (month <= opened_) {
+        // Read again: the thread starts afresh from this month.
+        const MonthMask all = months_;
+        if (!start(MonthMask(all & ~(monthBit(month) - 1)))) return refuse(EAGAIN);
+        months_ = all;
+    }
     opened_ = month;
     std::unique_lock lock(r.mutex);
     if (r.skipBelow < month) r.skipBelow = month;

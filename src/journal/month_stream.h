@@ -45,10 +45,10 @@ class MonthStream : public MonthReadState {
     // working folder is read by the thread). A running stream is stopped first. False (status
     // readError, error EAGAIN) when no thread could be started.
     bool start(MonthMask months);
-    // Waits for month m, which is a month of the mask after the last opened; the months between
-    // are skipped. False when the file does not exist (status missing) or cannot be opened or
-    // read (readError with error; EINVAL for a month not in the mask or not after the last one,
-    // ECANCELED when the stream is not running).
+    // Waits for month m of the mask; the months before it not yet read are skipped, and one at
+    // or before the last opened is read afresh (the thread starts again from it). False when the
+    // file does not exist (status missing) or cannot be opened or read (readError with error;
+    // EINVAL for a month not in the mask, ECANCELED when the stream is not running).
     bool open(int month);
     // The next record, with its lengths clamped, or null at the end or after a read error
     // (status readError; the records read before it come first). It lives in the ring until the
@@ -74,6 +74,7 @@ class MonthStream : public MonthReadState {
 
     std::unique_ptr<Ring> ring_;
     bool running_ = false;
+    MonthMask months_ = 0;        // the months of the pass
     int opened_ = -1;             // the last month opened
     const Slot* held_ = nullptr;  // the slot of the current month in hand
     bool fresh_ = false;          // held_ is the month's first, not yet taken

@@ -137,7 +137,7 @@ TEST_F(MonthStreamTest, MonthStreamOfAWholeYearEqualsTheReaderByteForByte) {
     expectSameAsReader(allMonths, usual);
 }
 
-TEST_F(MonthStreamTest, MonthStreamClosedMidMonthGoesOnWithTheNext) {
+TEST_F(MonthStreamTest, MonthStreamClosedMidMonthGoesOnWithTheNextOrReadsItAgain) {
     std::mt19937 random(3);
     putMonth(1, randomRecords(random, 100));
     putMonth(2, randomRecords(random, 30));
@@ -151,12 +151,14 @@ TEST_F(MonthStreamTest, MonthStreamClosedMidMonthGoesOnWithTheNext) {
         EXPECT_EQ(part.position, 6);
         EXPECT_EQ(stream.next(), nullptr);  // closed
         EXPECT_EQ(readMonth(stream, 2), readMonth(reader, 2));
-        // A month not opened is skipped; one not in the stream, or gone by, is refused.
+        // A month not in the stream is refused; one gone by is read afresh, and the stream goes
+        // on from it.
         EXPECT_FALSE(stream.open(4));
         EXPECT_EQ(stream.error, EINVAL);
-        EXPECT_FALSE(stream.open(2));
-        EXPECT_EQ(stream.error, EINVAL);
+        EXPECT_EQ(readMonth(stream, 2, 3), readMonth(reader, 2, 3));
+        EXPECT_EQ(readMonth(stream, 2), readMonth(reader, 2));
         EXPECT_EQ(readMonth(stream, 3), readMonth(reader, 3));
+        EXPECT_EQ(readMonth(stream, 1), readMonth(reader, 1));
     }
     // Month 1 skipped without opening it.
     MonthStream stream(3, 2);
