@@ -1,6 +1,7 @@
 // Path element kinds and the compact form of operations.
 #include "journal/operation.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace kvl {
@@ -31,14 +32,42 @@ Str subaccountDesignation(const PathElement& e) {
     return out;
 }
 
+namespace {
+
+// Bit 8 of a byte plus this is set when the byte is over limit.
+constexpr unsigned overBias(int limit) {
+    return 255u - unsigned(limit);
+}
+
+uint8_t atMost(uint8_t v, int limit) {
+    return v > limit ? uint8_t(limit) : v;
+}
+
+}  // namespace
+
 void clampLengths(Operation& op) {
-    op.comment.clampLength();
-    for (PathElement& e : op.path) {
-        e.clampLength();
-        if (elementKind(e) != ElementKind::question) continue;
-        uint8_t* b = reinterpret_cast<uint8_t*>(&e);
-        if (b[0] > questionKeyLength) b[0] = questionKeyLength;
-        if (b[questionAnswerAt] > questionAnswerLength) b[questionAnswerAt] = questionAnswerLength;
+    // Length bytes out of range are rare, and the records of a pass are read straight from the
+    // ring of the file's blocks: look first, without a store, whether any byte is over its limit.
+    uint8_t* b = reinterpret_cast<uint8_t*>(&op);
+    uint8_t* const path = b + offsetof(Operation, path);
+    unsigned over = b[offsetof(Operation, comment)] + overBias(commentLength);
+#pragma GCC unroll 12
+    for (int i = 0; i < pathLength; ++i) {
+        const uint8_t* e = path + i * int(sizeof(PathElement));
+        over |= e[0] + overBias(PathElement::capacity);
+        // An empty element that starts with '?' is no question; it only takes the longer way.
+        if (e[1] == '?')
+            over |=
+                (e[0] + overBias(questionKeyLength)) | (e[questionAnswerAt] + overBias(questionAnswerLength));
+    }
+    if ((over & 256u) == 0) return;
+    b[offsetof(Operation, comment)] = atMost(b[offsetof(Operation, comment)], commentLength);
+    for (int i = 0; i < pathLength; ++i) {
+        uint8_t* e = path + i * int(sizeof(PathElement));
+        e[0] = atMost(e[0], PathElement::capacity);
+        if (e[0] == 0 || e[1] != '?') continue;
+        e[0] = atMost(e[0], questionKeyLength);
+        e[questionAnswerAt] = atMost(e[questionAnswerAt], questionAnswerLength);
     }
 }
 

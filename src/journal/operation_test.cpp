@@ -93,5 +93,66 @@ TEST(OperationRecord, BytesThatAreNoCompactRecordAreRefused) {
     }
 }
 
+// The length clamp as first written, element by element: what the quick one must match.
+void plainClamp(Operation& op) {
+    op.comment.clampLength();
+    for (PathElement& e : op.path) {
+        e.clampLength();
+        if (elementKind(e) != ElementKind::question) continue;
+        uint8_t* b = reinterpret_cast<uint8_t*>(&e);
+        if (b[0] > questionKeyLength) b[0] = questionKeyLength;
+        if (b[questionAnswerAt] > questionAnswerLength) b[questionAnswerAt] = questionAnswerLength;
+    }
+}
+
+TEST(OperationRecord, LengthClampMatchesTheElementByElementOne) {
+    // Bytes at and around each limit, in the comment, a branch, a question and an empty element
+    // that starts with '?' (no question: its answer byte stays).
+    struct Case {
+        int comment, element, first, answer;
+    };
+    const Case cases[] = {
+        {56, 25, 'A', 200}, {57, 0, 0, 0},    {0, 26, 'A', 0},   {255, 255, '?', 255},
+        {0, 10, '?', 11},   {0, 11, '?', 11}, {0, 10, '?', 12},  {0, 0, '?', 200},
+        {0, 1, '?', 0},     {0, 25, '?', 12}, {0, 26, '?', 100}, {0, 255, 0, 255},
+    };
+    for (const Case& c : cases) {
+        for (int at = 0; at < pathLength; at += pathLength - 1) {
+            Operation op = operation(1, 0, 1, "x", {branch("Касса")});
+            op.comment.len = uint8_t(c.comment);
+            uint8_t* e = reinterpret_cast<uint8_t*>(&op.path[at]);
+            e[0] = uint8_t(c.element);
+            e[1] = uint8_t(c.first);
+            e[questionAnswerAt] = uint8_t(c.answer);
+            Operation want = op;
+            plainClamp(want);
+            clampLengths(op);
+            EXPECT_EQ(recordBytes(op), recordBytes(want))
+                << c.comment << " " << c.element << " " << c.first << " " << c.answer << " at " << at;
+        }
+    }
+    // Random records: every byte random, the lengths mostly near their limits, many questions.
+    std::mt19937 random(13);
+    for (int round = 0; round < 20000; ++round) {
+        Operation op;
+        auto* bytes = reinterpret_cast<uint8_t*>(&op);
+        for (std::size_t k = 0; k < sizeof op; ++k)
+            bytes[k] = uint8_t(random());
+        const int spread = round % 2 == 0 ? 4 : 256;
+        op.comment.len = uint8_t(random() % 3 == 0 ? random() % 256 : 56 - spread / 2 + random() % spread);
+        for (PathElement& el : op.path) {
+            uint8_t* e = reinterpret_cast<uint8_t*>(&el);
+            if (random() % 2 == 0) e[1] = '?';
+            if (random() % 4 != 0) e[0] = uint8_t((random() % 2 ? 10 : 25) - 2 + random() % 4);
+            if (random() % 4 != 0) e[questionAnswerAt] = uint8_t(10 + random() % 3);
+            if (random() % 8 == 0) e[0] = 0;
+        }
+        Operation want = op;
+        plainClamp(want);
+        clampLengths(op);
+        ASSERT_EQ(recordBytes(op), recordBytes(want)) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace kvl
