@@ -12,6 +12,7 @@
 #include "journal/loaded_month.h"
 #include "journal/month_editing.h"
 #include "journal/month_file.h"
+#include "journal/month_stream.h"
 #include "rules/rules_state.h"
 #include "runtime/number_text.h"
 #include "session/options.h"
@@ -335,8 +336,10 @@ void showProgress(Build& build, int month, int n, int count) {
     showStatus(text);
 }
 
-// The operations of a month: the loaded month from memory, any other from its file.
+// The operations of a month: the loaded month from memory, any other from its file, through the
+// build's read-ahead stream when it has one.
 struct MonthSource {
+    MonthStream* stream = nullptr;
     bool fromMemory = false;
     MonthFileReader reader;
     int count = 0;
@@ -350,11 +353,16 @@ struct MonthSource {
             count = operationCount();
             return true;
         }
-        if (!reader.open(month)) {
-            readError = reader.status == MonthFileReader::Status::readError;
+        const bool opened = stream != nullptr ? stream->open(month) : reader.open(month);
+        const MonthReadState& state = stream != nullptr ? static_cast<const MonthReadState&>(*stream)
+                                                        : MonthReadState{reader.status, reader.error,
+                                                                         reader.recordCount, reader.partialTail,
+                                                                         reader.position};
+        if (!opened) {
+            readError = state.status == MonthFileReader::Status::readError;
             return false;
         }
-        count = int(reader.recordCount);
+        count = int(state.recordCount);
         return true;
     }
     // Operation n (1-based, in order), one the generation may change (a copy of the loaded
@@ -364,12 +372,17 @@ struct MonthSource {
             current = operationAt(n);
             return &current;
         }
-        Operation* op = reader.next();  // its lengths come clamped
-        if (op == nullptr) readError = reader.status == MonthFileReader::Status::readError;
+        Operation* op = stream != nullptr ? stream->next() : reader.next();  // its lengths come clamped
+        if (op == nullptr)
+            readError = (stream != nullptr ? stream->status : reader.status) == MonthFileReader::Status::readError;
         return op;
     }
     void close() {
-        if (!fromMemory) reader.close();
+        if (fromMemory) return;
+        if (stream != nullptr)
+            stream->close();
+        else
+            reader.close();
     }
 };
 
@@ -414,12 +427,13 @@ bool samePrefix(MonthSource& source, const MonthBuild& record) {
 }
 
 // Replays month m; false after a stop (the position is in build).
-bool replayMonth(Build& build, int m) {
+bool replayMonth(Build& build, int m, MonthStream* stream) {
     const PeriodState& p = period;
     MonthBuild& record = balance.months[m];
     const MonthRequest request{build.d && m == build.b ? build.c : 0, !build.d && m == build.b ? p.periodEndDay : 31};
     balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
     MonthSource source;
+    source.stream = stream;
     bool present = source.open(m);
     int first = 1;
     uint64_t fingerprint = fingerprintSeed;
@@ -571,10 +585,16 @@ void setPeriodTexts(const Build& build) {
 
 bool buildMonths(Build& build) {
     const PeriodState& p = period;
+    // The month files to replay are read ahead while the months before them are built.
+    MonthMask files = 0;
+    for (int m = 1; m <= build.b; ++m)
+        if (!balance.months[m].built && m != journal.loadedMonth) files = MonthMask(files | monthBit(m));
+    MonthStream stream;
+    const bool streamed = files != 0 && stream.start(files);
     for (int m = 1; m <= build.b; ++m) {
         balance.historyDay = m == build.a ? p.periodStartDay : 1;
         if (!balance.months[m].built) {
-            if (!replayMonth(build, m)) return false;
+            if (!replayMonth(build, m, streamed ? &stream : nullptr)) return false;
             if (!rebuildMarks.periodStartSnapshotValid && m == p.periodStartMonth) takeStartSnapshot();
         }
         if (m >= build.a) {
