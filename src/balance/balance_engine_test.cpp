@@ -4,6 +4,10 @@
 #include "balance/balance_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "balance/balance_fixture.h"
 #include "session/options.h"
@@ -523,6 +527,39 @@ TEST_F(BalanceTest, PendingPairAmountsReadAsIfPostedAtOnce) {
     ASSERT_TRUE(build()) << errorText();
     EXPECT_EQ(seen, 16 + 2);
     EXPECT_EQ(readings(), direct);
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The months are read ahead on another thread; what the build sees of each file is what the
+// block reader would give: a missing month is empty, a torn last record is left out, and a file
+// that cannot be read stops the build at its month.
+TEST_F(BalanceTest, MonthFilesReadAheadKeepTheirGapsTornTailsAndReadErrors) {
+    writeMonth(1, {{3, 10, {"51 6001"}}});
+    writeMonth(2, {{3, 20, {"51 6001"}}, {4, 5, {"51 6001"}}});
+    const std::string torn = get(toUtf8(monthFileName(2)));
+    put(toUtf8(monthFileName(2)), torn.substr(0, torn.size() - 7));  // the second record torn
+    writeMonth(4, {{9, 40, {"51 6001"}}});                            // March has no file
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(dt("51", 1, 1, false), 10);
+    EXPECT_EQ(dt("51", 2, 2, false), 20);
+    EXPECT_EQ(dt("51", 3, 3, false), 0);
+    EXPECT_EQ(dt("51", 4, 4, false), 40);
+
+    // A month that cannot be read: a folder under its name.
+    std::remove(toUtf8(monthFileName(3)).c_str());
+    ASSERT_EQ(::mkdir(toUtf8(monthFileName(3)).c_str(), 0755), 0);
+    invalidateFrom(1);
+    EXPECT_FALSE(build());
+    EXPECT_EQ(errorText(), " Ошибка чтения файла " + toUtf8(monthFileName(3)));
+    EXPECT_EQ(balance.stopMonth, 3);
+    EXPECT_TRUE(balance.months[2].built);
+    EXPECT_FALSE(balance.months[3].built);
+    ::rmdir(toUtf8(monthFileName(3)).c_str());
 }
 
 }  // namespace
