@@ -388,18 +388,35 @@ struct MonthSource {
 
 constexpr uint64_t fingerprintSeed = 0x84222325CBF29CE4ull;
 
-// The fingerprint of the operations replayed so far, with one more.
+// The fingerprint of the operations replayed so far, with one more: every byte of the record, in
+// four independent lanes of words so that the multiplications overlap.
+inline uint64_t load64(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+inline uint64_t step(uint64_t lane, uint64_t w) {
+    const uint64_t x = (lane ^ w) * 0x9E3779B97F4A7C15ull;
+    return x << 31 | x >> 33;
+}
 uint64_t withOperation(uint64_t h, const Operation& op) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&op);
-    for (std::size_t i = 0; i + 8 <= sizeof op; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes + i, 8);
-        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+    static_assert(sizeof(Operation) == 11 * 32 + 28);
+    const auto* p = reinterpret_cast<const unsigned char*>(&op);
+    uint64_t a = h, b = h ^ 0x243F6A8885A308D3ull, c = h ^ 0x13198A2E03707344ull, d = h ^ 0xA4093822299F31D0ull;
+    for (int r = 0; r < 11; ++r, p += 32) {
+        a = step(a, load64(p));
+        b = step(b, load64(p + 8));
+        c = step(c, load64(p + 16));
+        d = step(d, load64(p + 24));
     }
     uint32_t tail;
-    std::memcpy(&tail, bytes + sizeof op - 4, 4);
-    return (h ^ tail) * 0x9E3779B97F4A7C15ull;
+    std::memcpy(&tail, p + 24, 4);
+    a = step(a, load64(p));
+    b = step(b, load64(p + 8));
+    c = step(c, load64(p + 16));
+    d = step(d, tail);
+    uint64_t out = step(step(step(a, b), c), d);
+    return out ^ (out >> 29);
 }
 
 // Month m may go on from its last replay: the records still hold its running state, nothing but
