@@ -391,12 +391,12 @@ bool checkCycle(const Account** account, Voice voice, Str* error) {
 
 // The walk goes on below branch n: it has a branch child.
 bool walksOn(const RuleNode& n) {
+    static const RuleNode groupMark;
     GenerationLookups& lookups = generation.lookups;
     if (!lookups.live) return n.hasBranchChild();
-    if (lookups.branching.find(&n) != nullptr) return true;
-    if (lookups.groups.find(&n) != nullptr) return false;
+    if (const RuleNode* known = lookups.walks.find(&n)) return known == &n;
     const bool on = n.hasBranchChild();
-    (on ? lookups.branching : lookups.groups).insert(&n, &n);
+    lookups.walks.insert(&n, on ? &n : &groupMark);
     return on;
 }
 
@@ -532,9 +532,10 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
     // The time of the operation, shared among the postings it applied.
     const uint64_t spent = profileClock() - started;
     generation.profileTotal += spent;
+    const uint64_t share = applied == 1 ? spent : spent / uint64_t(applied);
     for (int k = 0; k < applied; ++k) {
         const LeanPosting& p = g.postings[k];
-        p.compiled->usageClock += spent / uint64_t(applied) + (k == 0 ? spent % uint64_t(applied) : 0);
+        p.compiled->usageClock += k == 0 ? spent - share * uint64_t(applied - 1) : share;
         const uint64_t ticks = p.compiled->usageClock / profileTickSize;
         p.node->usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
     }

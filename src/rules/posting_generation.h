@@ -165,8 +165,9 @@ struct GenerationLookups {
     FlatTable<DesignationKey, Account, DesignationKeyHash> choiceAccounts;  // "@" codes that passed
     FlatTable<DesignationKey, Account, DesignationKeyHash> records;         // designations found
     FlatTable<DescentKey, RuleNode, DescentKeyHash> descents;               // children by element
-    // Branches the walk goes on from (they have a branch child) and those it ends at.
-    FlatTable<const RuleNode*, const RuleNode, NodeHash> branching, groups;
+    // Branches by where the walk goes: the branch itself when it goes on below it (it has a
+    // branch child), the group mark when it ends there.
+    FlatTable<const RuleNode*, const RuleNode, NodeHash> walks;
     FlatTable<const RuleNode*, LeanGroup, NodeHash> leanGroups;  // by group node
     std::vector<std::unique_ptr<LeanGroup>> leanStore;           // owns them
 
@@ -176,8 +177,7 @@ struct GenerationLookups {
         choiceAccounts.clear();
         records.clear();
         descents.clear();
-        branching.clear();
-        groups.clear();
+        walks.clear();
     }
 };
 
