@@ -9,6 +9,8 @@
 #include <string>
 
 #include "balance/balance_engine.h"
+#include "journal/loaded_month.h"
+#include "journal/month_editing.h"
 #include "journal/month_file.h"
 #include "runtime/host.h"
 #include "session/rebuild_marks.h"
@@ -66,6 +68,27 @@ void balanceAfterOneDecemberOperation(benchmark::State& state) {
     }
 }
 BENCHMARK(balanceAfterOneDecemberOperation)->Unit(benchmark::kMillisecond);
+
+// The same as the operations screen makes it: December is the loaded month, one operation is
+// entered at its end (a copy of its last), and the build replays the month from memory.
+void balanceAfterOneDecemberEntry(benchmark::State& state) {
+    if (!openYear(state)) return;
+    if (!loadMonth(12) || operationCount() == 0) {
+        state.SkipWithError("December cannot be loaded");
+        return;
+    }
+    invalidateFrom(1);
+    buildBalance(1, 12, 0, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Operation last = operationAt(operationCount());
+        if (!newOperation() || !storeOperation(operationCount(), last)) state.SkipWithError("no entry");
+        state.ResumeTiming();
+        if (!buildBalance(1, 12, 0, false)) state.SkipWithError("the build stopped");
+    }
+    resetJournal();  // the entries are dropped unsaved
+}
+BENCHMARK(balanceAfterOneDecemberEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvl

@@ -3,7 +3,9 @@
 # `kvelano balance` beside `ledger balance` on the same postings (exported by `kvelano postings
 # --format ledger`) and beside reading the month files with cat; the peak memory of the build;
 # the build after one new operation in December against the whole year (in-process, from
-# kvelano_bench). Usage: bench/balance_bench.sh [build/default] [OPERATIONS_PER_MONTH]
+# kvelano_bench): entered into the loaded month, and appended to the file behind the program's
+# back (its earlier operations are then read and checked).
+# Usage: bench/balance_bench.sh [build/default] [OPERATIONS_PER_MONTH]
 set -eu
 . "$(dirname "$0")/generated_year.sh"
 cat ./*.KOM >/dev/null  # the files in the page cache for every reader alike
@@ -27,5 +29,8 @@ fi
 awk -v c="$t_cat" -v k="$t_kvl" 'BEGIN { if (c > 0) printf "kvelano vs cat:         %.1f times the read\n", k / c }'
 KVL_BALANCE_YEAR="$work/year" "$build/kvelano_bench" --benchmark_filter='^balance' 2>/dev/null |
     awk '/^balance/ { print; t[$1] = $2 } END {
-        if (t["balanceYear"] > 0) printf "December after one new operation: %.2f%% of the whole year\n",
-            100 * t["balanceAfterOneDecemberOperation"] / t["balanceYear"] }'
+        if (t["balanceYear"] > 0) {
+            printf "December after one operation entered into the loaded month: %.2f%% of the whole year\n",
+                100 * t["balanceAfterOneDecemberEntry"] / t["balanceYear"]
+            printf "December after one operation appended to its file: %.2f%% of the whole year\n",
+                100 * t["balanceAfterOneDecemberOperation"] / t["balanceYear"] } }'

@@ -455,7 +455,12 @@ bool replayMonth(Build& build, int m, MonthStream* stream) {
     int first = 1;
     uint64_t fingerprint = fingerprintSeed;
     if (present && mayResume(build, m, request)) {
-        if (samePrefix(source, record)) {
+        // The loaded month knows what changed since it was replayed whole; a file is checked.
+        if (source.fromMemory && journal.lowestChange > record.operationCount &&
+            source.count >= record.operationCount) {
+            first = record.operationCount + 1;
+            fingerprint = record.fingerprint;
+        } else if (samePrefix(source, record)) {
             first = record.operationCount + 1;
             fingerprint = record.fingerprint;
         } else {
@@ -559,6 +564,7 @@ bool replayMonth(Build& build, int m, MonthStream* stream) {
     } else if (m == build.b) {
         record.resumable = true;
         record.fingerprint = fingerprint;
+        if (source.fromMemory) journal.lowestChange = dirtyNone;  // every change replayed
         record.factsOn = options.monthFacts[m];
         record.checksOn = options.checkEachPosting;
         balance.liveGeneration = chart.generation;
@@ -625,10 +631,11 @@ bool buildMonths(Build& build) {
     return true;
 }
 
-// The journal's month brought into the order of days, as the replay expects it.
+// The journal's month brought into the order of days, as the replay expects it. The operations
+// before its lowest change were in order when it was last replayed whole.
 void sortLoadedMonth() {
     const int count = operationCount();
-    for (int i = 2; i <= count; ++i) {
+    for (int i = journal.lowestChange > 2 ? journal.lowestChange : 2; i <= count; ++i) {
         const int d0 = operationDay(i - 1), d1 = operationDay(i);
         if (d1 < d0 || (d1 == d0 && operationPosition(i) < operationPosition(i - 1))) {
             sortMonth(false);

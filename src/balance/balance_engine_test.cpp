@@ -564,3 +564,46 @@ TEST_F(BalanceTest, MonthFilesReadAheadKeepTheirGapsTornTailsAndReadErrors) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The loaded month tells the build where it changed last: an operation entered at its end is
+// the only one replayed, a change further up replays the month whole.
+TEST_F(BuildTest, AnOperationEnteredAtTheEndOfTheLoadedMonthIsReplayedAlone) {
+    setPeriod(1, 1, 31, 3);
+    ASSERT_TRUE(loadMonth(3));
+    ASSERT_TRUE(build()) << errorText();
+    auto enter = [](int day, double amount) {
+        ASSERT_TRUE(newOperation());
+        ASSERT_TRUE(storeOperation(journal.currentIndex, operation(day, 0, amount, "", {branch("51 6001")})));
+    };
+    fakeCalls = 0;
+    enter(25, 7);
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(fakeCalls, 1);
+    EXPECT_EQ(replayed(), std::vector<int>{3});
+    EXPECT_DOUBLE_EQ(dt("51", 3, 3, false), 41);
+
+    fakeCalls = 0;
+    ASSERT_TRUE(storeOperation(1, operation(5, 0, 31, "", {branch("51 6001")})));
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(fakeCalls, 3);
+    EXPECT_DOUBLE_EQ(dt("51", 3, 3, false), 42);
+
+    fakeCalls = 0;
+    enter(2, 1);  // sorted to the front: every operation after it moves
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(fakeCalls, 4);
+    EXPECT_EQ(operationDay(1), 2);
+    EXPECT_DOUBLE_EQ(dt("51", 3, 3, false), 43);
+
+    fakeCalls = 0;
+    enter(28, 2);
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(fakeCalls, 1);
+    EXPECT_DOUBLE_EQ(dt("51", 3, 3, false), 45);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -27,6 +27,7 @@ void clearMonth() {
     journal.loadedMonth = 0;
     journal.currentIndex = 0;
     journal.firstDirty = journal.lastDirty = dirtyNone;
+    journal.lowestChange = 1;
     journal.modified = false;
 }
 
@@ -119,6 +120,7 @@ bool storeOperation(int index, const Operation& op) {
 }
 
 void markDirty(int first, int last) {
+    if (first < journal.lowestChange) journal.lowestChange = first < 1 ? 1 : first;
     if (journal.firstDirty == dirtyNone) {
         journal.firstDirty = first;
         journal.lastDirty = last;

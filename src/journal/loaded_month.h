@@ -19,6 +19,10 @@ struct JournalState {
     int loadedMonth = 0;   // 0: none
     int currentIndex = 0;  // 1..operationCount(), 0 in an empty month
     int firstDirty = dirtyNone, lastDirty = dirtyNone;
+    // The lowest operation changed since the balance last replayed the whole loaded month (1
+    // after a load, dirtyNone when nothing changed): the operations before it are as that replay
+    // saw them, and in order.
+    int lowestChange = 1;
     bool modified = false;  // the last action changed the month
 
     // Operation i lives at bytes[start[i - 1]]; a record replaced by one of another size moves
