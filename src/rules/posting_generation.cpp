@@ -512,20 +512,19 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
     if (!mode.sink->beforePass(op, mode.operationNumber)) return failWith(runError.runErrorText, error), LeanEnd::failed;
     int applied = 0;
     bool ok = true;
+    AppliedPosting a;  // filled anew for each posting; made once
+    a.month = mode.month;
+    a.operation = &op;
+    a.operationNumber = mode.operationNumber;
     while (ok && applied < g.postingCount) {
         const LeanPosting& p = g.postings[applied];
         const CompiledPosting& c = *p.compiled;
-        const AppliedPosting a{
-            p.debitChoice < 0 ? StrView(c.debitToken) : StrView(debits[applied]->designation),
-            p.creditChoice < 0 ? StrView(c.creditToken) : StrView(credits[applied]->designation),
-            debits[applied],
-            credits[applied],
-            c.correspondence,
-            c.postingProgram != nullptr ? double(c.constantFactor) * op.amount : op.amount,
-            0,
-            mode.month,
-            &op,
-            mode.operationNumber};
+        a.debit = p.debitChoice < 0 ? StrView(c.debitToken) : StrView(debits[applied]->designation);
+        a.credit = p.creditChoice < 0 ? StrView(c.creditToken) : StrView(credits[applied]->designation);
+        a.debitRecord = debits[applied];
+        a.creditRecord = credits[applied];
+        a.pair = c.correspondence;
+        a.amount = c.postingProgram != nullptr ? double(c.constantFactor) * op.amount : op.amount;
         ok = mode.sink->apply(a);
         ++applied;
     }
