@@ -11,6 +11,7 @@ void clearCorrespondences() {
     correspondences.head = nullptr;
     correspondences.blocks.clear();
     correspondences.count = 0;
+    ++correspondences.clearings;
 }
 
 CorrespondenceEntry* findCorrespondence(StrView debit, StrView credit) {

@@ -36,6 +36,7 @@ struct CorrespondenceList {
     std::vector<std::unique_ptr<CorrespondenceEntry[]>> blocks;
     std::size_t count = 0;
     CorrespondenceEntry* head = nullptr;
+    uint64_t clearings = 0;  // how often the list was emptied: pointers into it from before are gone
 };
 
 extern CorrespondenceList correspondences;

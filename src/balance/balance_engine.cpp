@@ -648,7 +648,16 @@ void sortLoadedMonth() {
 
 // --- Pending pair amounts ---------------------------------------------------------------------
 
+// A compilation emptied the correspondence list since the slots were made: their entries and
+// what was pending for them are gone with it (the compilation marked every month anew).
+void PairSlots::dropIfStale() {
+    if (clearings_ == correspondences.clearings) return;
+    clear();
+    clearings_ = correspondences.clearings;
+}
+
 PairSlots::Slot* PairSlots::find(const Account* debit, const Account* credit) {
+    dropIfStale();
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(debit, credit) & mask;; i = (i + 1) & mask) {
@@ -667,6 +676,7 @@ void PairSlots::place(const Slot& slot) {
 }
 
 PairSlots::Slot& PairSlots::insert(const Account* debit, const Account* credit, CorrespondenceEntry* entry) {
+    dropIfStale();
     if ((used_ + 1) * 2 > slots_.size()) {
         flush();  // the indices of the queued slots change
         std::vector<Slot> old = std::move(slots_);
@@ -694,6 +704,7 @@ void PairSlots::post(Slot& slot, int month, double amount) {
 }
 
 void PairSlots::flush() {
+    dropIfStale();
     const std::size_t n = queued_.size();
     for (std::size_t k = 0; k < n; ++k) {
         if (k + 8 < n) __builtin_prefetch(slots_[queued_[k + 8]].entry);

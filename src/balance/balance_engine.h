@@ -110,7 +110,7 @@ class PairSlots {
     void post(Slot& slot, int month, double amount);
     // Every pending amount into its entry and the entry's ancestors.
     void flush();
-    bool anyPending() const { return !queued_.empty(); }
+    bool anyPending() const { return !queued_.empty(); }  // possibly for entries since let go
     void clear();
 
   private:
@@ -118,6 +118,8 @@ class PairSlots {
         return std::size_t(mixBits(reinterpret_cast<uintptr_t>(debit), reinterpret_cast<uintptr_t>(credit)));
     }
     void place(const Slot& slot);
+    void dropIfStale();
+    uint64_t clearings_ = 0;  // of the correspondence list when the slots were made
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
     std::vector<uint32_t> queued_;  // indices of the slots with pending amounts

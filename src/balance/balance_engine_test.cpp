@@ -607,3 +607,24 @@ TEST_F(BuildTest, AnOperationEnteredAtTheEndOfTheLoadedMonthIsReplayedAlone) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// A compilation in the middle of a build empties the correspondences: the pair amounts the build
+// kept for the old entries go with them, and the postings after it reach the new entries.
+TEST_F(BalanceTest, CorrespondencesEmptiedInTheMiddleOfABuildAreLetGo) {
+    add(at("51"), "5101", "Касса цеха");
+    writeMonth(1, {{3, 8, {"5101 6001"}}, {4, 2, {"5101 6001"}}, {5, 1, {"5101 6001"}}});
+    balanceHooks.generate = [](Operation& op, int month, int n, PostingSink& sink, Str* error) {
+        if (n == 2) clearCorrespondences();
+        return resolvingGenerate(op, month, n, sink, error);
+    };
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(cross("5101", "6001", 1, 1), 2 + 1);
+    EXPECT_EQ(cross("51", "60", 1, 1), 2 + 1);
+    EXPECT_EQ(dt("5101", 1, 1, false), 8 + 2 + 1);  // the records keep their turnovers
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -171,9 +171,13 @@ struct GenerationLookups {
     FlatTable<const RuleNode*, LeanGroup, NodeHash> leanGroups;  // by group node
     std::vector<std::unique_ptr<LeanGroup>> leanStore;           // owns them
 
-    void clear() {
+    // The plans point at compiled postings: a compilation forgets them.
+    void forgetCompiled() {
         leanGroups.clear();
         leanStore.clear();
+    }
+    void clear() {
+        forgetCompiled();
         choiceAccounts.clear();
         records.clear();
         descents.clear();

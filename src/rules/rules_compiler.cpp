@@ -11,6 +11,7 @@
 #include "forms/statement_compiler.h"
 #include "forms/variables.h"
 #include "rules/branch_kinds.h"
+#include "rules/posting_generation.h"
 #include "rules/posting_line.h"
 #include "rules/rules_state.h"
 #include "runtime/number_text.h"
@@ -241,6 +242,7 @@ bool rulesReady() {
 }
 
 void resetRulesCompile() {
+    generation.lookups.forgetCompiled();
     clearCompiled(*rules.rulesRoot);
     if (rules.cutNode) clearCompiled(*rules.cutNode);
     rulesCompile.formCache.clear();
