@@ -531,7 +531,7 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
     // The time of the operation, shared among the postings it applied.
     const uint64_t spent = profileClock() - started;
     generation.profileTotal += spent;
-    const uint64_t share = applied == 1 ? spent : spent / uint64_t(applied);
+    const uint64_t share = applied <= 1 ? spent : spent / uint64_t(applied);
     for (int k = 0; k < applied; ++k) {
         const LeanPosting& p = g.postings[k];
         p.compiled->usageClock += k == 0 ? spent - share * uint64_t(applied - 1) : share;

@@ -337,6 +337,7 @@ TEST_F(PostingGenerationTest, TheShortRouteOfABuildGivesWhatTheGeneralRouteGives
     group({"Касса"}, {"51 60", "51 60 0.25"});
     group({"Формула"}, {"51 60 $*0.5", "@62 90"});
     group({"Склады"}, {"@41 @70", "@70 51", "@41 90"});
+    group({"Клавиша"}, {"hot key 1"});  // nothing applied
     std::vector<Operation> ops;
     auto add = [&ops](Operation op, std::initializer_list<std::pair<int, const char*>> choices) {
         for (const auto& [at, designation] : choices)
@@ -355,6 +356,8 @@ TEST_F(PostingGenerationTest, TheShortRouteOfABuildGivesWhatTheGeneralRouteGives
     add(operation(10, {"Формула"}), {{1, "6203"}});
     add(operation(10, {"Склады"}), {{1, "4101"}, {2, "7002"}});
     add(operation(10, {"Склады"}), {{1, "7002"}, {2, "4101"}});
+    add(operation(10, {"Клавиша"}), {});
+    add(operation(10, {"Клавиша", "хвост"}), {});
 
     // Each operation's lines, its error and its current node, with the sink refusing the n-th
     // posting (0: none).
