@@ -10,6 +10,7 @@
 #include "balance/balance_engine.h"
 #include "balance/balance_reads.h"
 #include "balance/extra_parameters.h"
+#include "fuzz/element_words.h"
 #include "fuzz/fuzz_support.h"
 #include "rules/rules_state.h"
 #include "session/options.h"
@@ -37,16 +38,7 @@ bool postElements(Operation& op, int month, int n, PostingSink& sink, Str*) {
     if (!sink.beforePass(op, n)) return false;
     for (const PathElement& e : op.path) {
         StrView words[3];
-        int count = 0, i = 1;
-        const int len = e.length();
-        while (count < 3 && i <= len) {
-            while (i <= len && e.at(i) == ' ')
-                ++i;
-            const int start = i;
-            while (i <= len && e.at(i) != ' ')
-                ++i;
-            if (i > start) words[count++] = StrView(e.chars + start - 1, i - start);
-        }
+        const int count = fuzz::elementWords(e, words);
         if (count < 2) continue;
         AppliedPosting p;
         p.debit = words[0];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/flat_table.h"
 #include "runtime/short_string.h"
 
 namespace kvl {
@@ -91,31 +92,28 @@ class CharTrie {
 };
 
 // Correspondence pairs by their two designations (up to 15 characters each; longer ones are
-// never entered): an open-addressed table that grows at half full and keeps its memory when
-// emptied.
+// never entered).
 class PairTable {
   public:
-    void clear();
+    void clear() { table_.clear(); }
     CorrespondenceEntry* find(StrView debit, StrView credit) const;
     // Enters the pair unless it holds an entry already; returns the entry it now has (null for a
     // pair that cannot be a key).
     CorrespondenceEntry* enter(StrView debit, StrView credit, CorrespondenceEntry* entry);
-    std::size_t size() const { return used_; }
+    std::size_t size() const { return table_.used; }
 
   private:
     struct Key {
         uint64_t words[4] = {};  // each designation: its length byte and characters, zero padded
         bool operator==(const Key&) const = default;
     };
-    struct Slot {
-        Key key;
-        CorrespondenceEntry* entry = nullptr;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::size_t(mixBits(mixBits(k.words[0], k.words[1]), mixBits(k.words[2], k.words[3])));
+        }
     };
     static bool makeKey(StrView debit, StrView credit, Key* key);
-    static std::size_t hashOf(const Key& key);
-    void place(const Key& key, CorrespondenceEntry* entry);
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    FlatTable<Key, CorrespondenceEntry, KeyHash> table_;
 };
 
 class DesignationIndex {

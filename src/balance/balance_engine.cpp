@@ -354,16 +354,15 @@ struct MonthSource {
             return true;
         }
         const bool opened = stream != nullptr ? stream->open(month) : reader.open(month);
-        const MonthReadState& state = stream != nullptr ? static_cast<const MonthReadState&>(*stream)
-                                                        : MonthReadState{reader.status, reader.error,
-                                                                         reader.recordCount, reader.partialTail,
-                                                                         reader.position};
         if (!opened) {
-            readError = state.status == MonthFileReader::Status::readError;
+            readError = state().status == MonthReadState::Status::readError;
             return false;
         }
-        count = int(state.recordCount);
+        count = int(state().recordCount);
         return true;
+    }
+    const MonthReadState& state() const {
+        return stream != nullptr ? static_cast<const MonthReadState&>(*stream) : reader;
     }
     // Operation n (1-based, in order), one the generation may change (a copy of the loaded
     // month's, the reader's own record of a file's); null at the end.
@@ -373,8 +372,7 @@ struct MonthSource {
             return &current;
         }
         Operation* op = stream != nullptr ? stream->next() : reader.next();  // its lengths come clamped
-        if (op == nullptr)
-            readError = (stream != nullptr ? stream->status : reader.status) == MonthFileReader::Status::readError;
+        if (op == nullptr) readError = state().status == MonthReadState::Status::readError;
         return op;
     }
     void close() {

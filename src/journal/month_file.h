@@ -25,16 +25,20 @@ int findWorkingYear();
 // The number of whole records in the month's file, 0 when there is none.
 int countOperations(int month);
 
-// Reads a month file record by record from blocks of a fixed buffer; length bytes come clamped.
-struct MonthFileReader {
+// What a pass over a month file knows of the month in hand.
+struct MonthReadState {
     enum class Status { ok, missing, readError };
 
-    FileVar file;
     Status status = Status::ok;
     int error = 0;             // the error number of a failed open or read
     int64_t recordCount = 0;   // whole records
     bool partialTail = false;  // the size is not a multiple of the record size
     int64_t position = 0;      // records handed out so far
+};
+
+// Reads a month file record by record from blocks of a fixed buffer; length bytes come clamped.
+struct MonthFileReader : MonthReadState {
+    FileVar file;
 
     // False when the file does not exist (status missing) or cannot be opened (readError).
     bool open(int month);

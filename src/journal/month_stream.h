@@ -18,23 +18,12 @@ inline constexpr MonthMask monthBit(int month) {
     return month >= 0 && month <= 12 ? MonthMask(1u << month) : MonthMask(0);
 }
 
-// What a pass knows of the month in hand; the fields mean what MonthFileReader's do.
-struct MonthReadState {
-    MonthFileReader::Status status = MonthFileReader::Status::ok;
-    int error = 0;             // the error number of a failed open or read
-    int64_t recordCount = 0;   // whole records
-    bool partialTail = false;  // the size is not a multiple of the record size
-    int64_t position = 0;      // records handed out so far
-};
-
 // Read like MonthFileReader, month by month in ascending order: start() once with the months of
 // the pass, then open(m) / next() ... / close() for each month the caller wants. The thread reads
 // with open/read/fstat/close itself and never touches the file layer, whose status is one for the
 // whole program.
 class MonthStream : public MonthReadState {
   public:
-    using Status = MonthFileReader::Status;
-
     // The ring: blocks of blockRecords records each (at least 1 and 2).
     explicit MonthStream(int blockRecords = defaultBlockRecords, int blocks = defaultBlocks);
     ~MonthStream();

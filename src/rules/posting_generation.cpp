@@ -265,6 +265,13 @@ Account* elementRecord(const PathElement& e) {
     return found;
 }
 
+// The record a choice element names for account a: a subaccount of it (any record with free
+// access); null when the element names none.
+Account* choiceRecord(const PathElement& e, const Account* a) {
+    Account* found = e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
+    return found != nullptr && (options.freeAccess || found->parent == a) ? found : nullptr;
+}
+
 // "@" and an account code: the subaccount chosen for it in this pass, else the one the element
 // at the cursor holds (asked for during entry).
 Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* error) {
@@ -303,11 +310,8 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
         generation.chooseColumn += e.length();
         sub = picked;
     } else {
-        const Account* found =
-            e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
-        if (found == nullptr || (!options.freeAccess && found->parent != a))
-            return failWith(textBadChoice, error), Substitution::hard;
-        sub = found;
+        sub = choiceRecord(e, a);
+        if (sub == nullptr) return failWith(textBadChoice, error), Substitution::hard;
     }
     ++generation.elementCursor;
     rememberChoice(code, sub->designation);
@@ -488,10 +492,8 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
     auto choose = [&](int k) -> Account* {
         if (chosen[k] != nullptr) return chosen[k];
         if (cursor >= pathLength) return nullptr;
-        const PathElement& e = op.path[cursor];
-        Account* found = e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
-        if (found == nullptr || (!options.freeAccess && found->parent != g.choiceAccounts[k]) || hasChildren(*found))
-            return nullptr;
+        Account* found = choiceRecord(op.path[cursor], g.choiceAccounts[k]);
+        if (found == nullptr || hasChildren(*found)) return nullptr;
         ++cursor;
         return chosen[k] = found;
     };
