@@ -8,6 +8,8 @@
 #include "accounts/chart.h"
 #include "accounts/posting_checks.h"
 #include "balance/extra_parameters.h"
+#include "balance/month_digest.h"
+#include "balance/month_fingerprint.h"
 #include "facts/fact_store.h"
 #include "journal/loaded_month.h"
 #include "journal/month_editing.h"
@@ -384,39 +386,6 @@ struct MonthSource {
     }
 };
 
-constexpr uint64_t fingerprintSeed = 0x84222325CBF29CE4ull;
-
-// The fingerprint of the operations replayed so far, with one more: every byte of the record, in
-// four independent lanes of words so that the multiplications overlap.
-inline uint64_t load64(const unsigned char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-inline uint64_t step(uint64_t lane, uint64_t w) {
-    const uint64_t x = (lane ^ w) * 0x9E3779B97F4A7C15ull;
-    return x << 31 | x >> 33;
-}
-uint64_t withOperation(uint64_t h, const Operation& op) {
-    static_assert(sizeof(Operation) == 11 * 32 + 28);
-    const auto* p = reinterpret_cast<const unsigned char*>(&op);
-    uint64_t a = h, b = h ^ 0x243F6A8885A308D3ull, c = h ^ 0x13198A2E03707344ull, d = h ^ 0xA4093822299F31D0ull;
-    for (int r = 0; r < 11; ++r, p += 32) {
-        a = step(a, load64(p));
-        b = step(b, load64(p + 8));
-        c = step(c, load64(p + 16));
-        d = step(d, load64(p + 24));
-    }
-    uint32_t tail;
-    std::memcpy(&tail, p + 24, 4);
-    a = step(a, load64(p));
-    b = step(b, load64(p + 8));
-    c = step(c, load64(p + 16));
-    d = step(d, tail);
-    uint64_t out = step(step(step(a, b), c), d);
-    return out ^ (out >> 29);
-}
-
 // Month m may go on from its last replay: the records still hold its running state, nothing but
 // operations behind those replayed can have changed, and the request keeps all of them.
 bool mayResume(const Build& build, int m, const MonthRequest& request) {
@@ -441,11 +410,38 @@ bool samePrefix(MonthSource& source, const MonthBuild& record) {
     return h == record.fingerprint;
 }
 
+MonthRequest requestOf(const Build& build, int m) {
+    return {build.d && m == build.b ? build.c : 0, !build.d && m == build.b ? period.periodEndDay : 31};
+}
+
+// Month m is replayed from its first operation: it is opened and its record starts anew.
+void beginMonth(Build& build, int m) {
+    openMonth(m);
+    if (build.firstReplay) cutFrom(period.workingYear, m, 1);
+    balance.months[m] = MonthBuild();
+}
+
+// The operations and limits of month m are set down: true after all of them were replayed.
+void finishMonth(const Build& build, int m, uint64_t fingerprint, bool fromMemory) {
+    MonthBuild& record = balance.months[m];
+    record.built = true;
+    if (record.cut) {
+        record.operationCount = 0;  // counts only for a month replayed whole
+    } else if (m == build.b) {
+        record.resumable = true;
+        record.fingerprint = fingerprint;
+        if (fromMemory) journal.lowestChange = dirtyNone;  // every change replayed
+        record.factsOn = options.monthFacts[m];
+        record.checksOn = options.checkEachPosting;
+        balance.liveGeneration = chart.generation;
+    }
+}
+
 // Replays month m; false after a stop (the position is in build).
 bool replayMonth(Build& build, int m, MonthStream* stream) {
     const PeriodState& p = period;
     MonthBuild& record = balance.months[m];
-    const MonthRequest request{build.d && m == build.b ? build.c : 0, !build.d && m == build.b ? p.periodEndDay : 31};
+    const MonthRequest request = requestOf(build, m);
     balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
     MonthSource source;
     source.stream = stream;
@@ -466,11 +462,7 @@ bool replayMonth(Build& build, int m, MonthStream* stream) {
             present = source.open(m);
         }
     }
-    if (first == 1) {
-        openMonth(m);
-        if (build.firstReplay) cutFrom(p.workingYear, m, 1);
-        record = MonthBuild();
-    }
+    if (first == 1) beginMonth(build, m);
     build.firstReplay = false;
     record.resumable = false;
     record.built = false;
@@ -556,18 +548,76 @@ bool replayMonth(Build& build, int m, MonthStream* stream) {
         return false;
     }
     source.close();
-    record.built = true;
-    if (record.cut) {
-        record.operationCount = 0;  // counts only for a month replayed whole
-    } else if (m == build.b) {
-        record.resumable = true;
-        record.fingerprint = fingerprint;
-        if (source.fromMemory) journal.lowestChange = dirtyNone;  // every change replayed
-        record.factsOn = options.monthFacts[m];
-        record.checksOn = options.checkEachPosting;
-        balance.liveGeneration = chart.generation;
-    }
+    finishMonth(build, m, fingerprint, source.fromMemory);
     return true;
+}
+
+// --- Digested months --------------------------------------------------------------------------
+
+// The months of the build that threads may digest: those replayed from their files through the
+// rules' own generation, with nothing that wants the postings one by one.
+std::vector<MonthDigest> digestRequests(const Build& build) {
+    std::vector<MonthDigest> requests;
+    const PeriodState& p = period;
+    if (!monthDigestOptions.on || balance.history != nullptr || options.checkEachPosting ||
+        balanceHooks.posted != nullptr || balanceHooks.generate != generateForBalance)
+        return requests;
+    for (int m = 1; m <= build.b; ++m) {
+        const MonthBuild& record = balance.months[m];
+        if (record.built || m == journal.loadedMonth || options.monthFacts[m]) continue;
+        if (record.resumable && balance.liveMonth == m) continue;  // it may go on from where it stood
+        MonthDigest d;
+        d.month = m;
+        d.operationLimit = build.d && m == build.b ? build.c : -1;
+        d.cutAfterDay = !build.d && m == build.b ? p.periodEndDay : INT_MAX;
+        d.snapshotDay = m == p.periodStartMonth ? p.periodStartDay : 0;
+        d.fingerprinted = m == build.b;
+        requests.push_back(std::move(d));
+    }
+    return requests;
+}
+
+// Month m from its digest, as replayMonth would have built it.
+void mergeDigest(Build& build, int m, const MonthDigest& d) {
+    MonthBuild& record = balance.months[m];
+    const MonthRequest request = requestOf(build, m);
+    balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
+    beginMonth(build, m);
+    build.firstReplay = false;
+    record.operationLimit = request.operationLimit;
+    record.dayLimit = request.dayLimit;
+    if (d.outcome == MonthDigest::Outcome::missing) {
+        record.built = true;
+        return;
+    }
+    showProgress(build, m, d.count, d.count);
+    if (d.count > 0 && !rebuildMarks.periodStartSnapshotValid && m == period.periodStartMonth) takeStartSnapshot();
+    for (const RecordSums& r : d.records) {
+        r.record->runningDebit += r.debit;  // from the zero the month was opened with
+        r.record->runningCredit += r.credit;
+    }
+    for (const PairSum& s : d.pairs) {
+        CorrespondenceEntry& e = s.known != nullptr ? *s.known : pairEntry(*s.debit, *s.credit, m);
+        linkAncestors(e, *s.debit, *s.credit, m);
+        addToEntry(e, m, s.amount);
+    }
+    for (const PostingClock& c : d.clocks) {
+        c.posting->usageClock += c.clock;
+        const uint64_t ticks = c.posting->usageClock / profileTickSize;
+        c.node->usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+    }
+    generation.profileTotal += d.clockTotal;
+    balance.profileTotal += d.profileUnits;
+    generation.postings.clear();
+    if (d.lastGroup != nullptr) rules.currentNode = const_cast<RuleNode*>(d.lastGroup);
+    if (d.count > 0) {
+        record.operationCount = d.count;
+        record.lastDay = d.highestDay;
+        build.lastProcessed = d.count;
+        build.lastProcessedDay = d.lastDay;
+    }
+    record.cut = d.cut;
+    finishMonth(build, m, d.fingerprint, false);
 }
 
 // The period of "Баланс до текущей": the end month becomes the journal month when that lies in
@@ -606,16 +656,55 @@ void setPeriodTexts(const Build& build) {
 
 bool buildMonths(Build& build) {
     const PeriodState& p = period;
-    // The month files to replay are read ahead while the months before them are built.
+    // The month files to replay are digested on other threads, or read ahead while the months
+    // before them are built.
     MonthMask files = 0;
     for (int m = 1; m <= build.b; ++m)
         if (!balance.months[m].built && m != journal.loadedMonth) files = MonthMask(files | monthBit(m));
+    MonthDigests digests;
+    MonthMask digested = 0;
+    {
+        std::vector<MonthDigest> requests = digestRequests(build);
+        MonthMask asked = 0;
+        for (const MonthDigest& d : requests)
+            asked = MonthMask(asked | monthBit(d.month));
+        if (digests.start(std::move(requests))) digested = asked;
+    }
     MonthStream stream;
-    const bool streamed = files != 0 && stream.start(files);
+    MonthMask streamed = 0;
+    auto readAhead = [&](MonthMask months) {
+        streamed = months != 0 && stream.start(months) ? months : 0;
+    };
+    readAhead(MonthMask(files & ~digested));
     for (int m = 1; m <= build.b; ++m) {
         balance.historyDay = m == build.a ? p.periodStartDay : 1;
         if (!balance.months[m].built) {
-            if (!replayMonth(build, m, streamed ? &stream : nullptr)) return false;
+            bool merged = false;
+            if (digested & monthBit(m)) {
+                const MonthDigest* d = digests.take(m);
+                // Esc is asked after as many operations as the replay would have asked it.
+                if (d->outcome != MonthDigest::Outcome::general && d->count >= 10 && escWaiting()) {
+                    raiseRunError(buildStoppedText, keyAltF2);
+                    build.stopMonth = m;
+                    build.stopOperation = 1;
+                    return false;
+                }
+                if (d->outcome != MonthDigest::Outcome::general) {
+                    mergeDigest(build, m, *d);
+                    merged = true;
+                }
+            }
+            if (!merged && digested != 0) {
+                // The engine replays this month itself, and the general route may run programs:
+                // no digest runs beside it, and the months after it are read ahead again.
+                digests.stop();
+                digested = 0;
+                MonthMask rest = 0;
+                for (int k = m; k <= build.b; ++k)
+                    rest = MonthMask(rest | (files & monthBit(k)));
+                readAhead(rest);
+            }
+            if (!merged && !replayMonth(build, m, (streamed & monthBit(m)) ? &stream : nullptr)) return false;
             if (!rebuildMarks.periodStartSnapshotValid && m == p.periodStartMonth) takeStartSnapshot();
         }
         if (m >= build.a) {

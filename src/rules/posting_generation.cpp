@@ -27,21 +27,20 @@ namespace kvl {
 GenerationState generation;
 GenerationHooks generationHooks;
 
-namespace {
-
-// The generation in progress, for the postings coefficient files make.
-const GenerationMode* activeMode = nullptr;
-Operation* activeOperation = nullptr;
-
-// The profile's clock: the processor's time-stamp counter where there is one, as cheap as a
-// clock gets, read twice per posting the balance evaluates.
-inline uint64_t profileClock() {
+// The processor's time-stamp counter where there is one, as cheap as a clock gets.
+uint64_t profileClock() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
 #else
     return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 #endif
 }
+
+namespace {
+
+// The generation in progress, for the postings coefficient files make.
+const GenerationMode* activeMode = nullptr;
+Operation* activeOperation = nullptr;
 
 bool failWith(StrView text, Str* error) {
     *error = text;
@@ -198,9 +197,15 @@ void rememberChoice(StrView account, StrView subaccount) {
     c.subaccount = subaccount;
 }
 
+// A record by designation: from the build's copy of the chart's index when the lookups have one
+// (another thread's), else from the chart.
+Account* findRecord(const GenerationLookups& lookups, StrView designation) {
+    return lookups.chartRecords != nullptr ? lookups.chartRecords->find(designation) : findAccount(designation);
+}
+
 // The account of an "@" code, which must have subaccounts: null with *error the message.
-Account* checkedChoiceAccount(StrView code, bool debit, Str* error) {
-    Account* a = findAccount(code);
+Account* checkedChoiceAccount(const GenerationLookups& lookups, StrView code, bool debit, Str* error) {
+    Account* a = findRecord(lookups, code);
     if (a == nullptr || !isAccount(*a)) {
         *error = (debit ? StrView(cp866(" @-обpащение к несуществующему дебетуемому счету "))
                         : StrView(cp866(" @-обpащение к несуществующему кpедитуемому счету "))) +
@@ -250,25 +255,25 @@ bool elementKey(const PathElement& e, DesignationKey* key) {
 namespace {
 
 // The record a subaccount element names, looked up once a build for each designation.
-Account* elementRecord(const PathElement& e) {
-    GenerationLookups& lookups = generation.lookups;
+Account* elementRecord(GenerationLookups& lookups, const PathElement& e) {
     DesignationKey key;
     const bool keyed = lookups.live && elementKey(e, &key);
+    if (keyed && lookups.chartRecords != nullptr) return lookups.chartRecords->byKey.find(key);
     if (keyed)
         if (Account* hit = lookups.records.find(key)) return hit;
     const int n = e.length();
     int end = 1;
     while (end < n && e.chars[end] != ' ')
         ++end;
-    Account* found = findAccount(StrView(e.chars + 1, end - 1));
+    Account* found = findRecord(lookups, StrView(e.chars + 1, end - 1));
     if (found != nullptr && keyed) lookups.records.insert(key, found);
     return found;
 }
 
 // The record a choice element names for account a: a subaccount of it (any record with free
 // access); null when the element names none.
-Account* choiceRecord(const PathElement& e, const Account* a) {
-    Account* found = e.length() > 0 && e.at(1) == 0 ? elementRecord(e) : nullptr;
+Account* choiceRecord(GenerationLookups& lookups, const PathElement& e, const Account* a) {
+    Account* found = e.length() > 0 && e.at(1) == 0 ? elementRecord(lookups, e) : nullptr;
     return found != nullptr && (options.freeAccess || found->parent == a) ? found : nullptr;
 }
 
@@ -281,7 +286,7 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
     const bool codeKeyed = lookups.live && designationKey(code, &codeKey);
     Account* a = codeKeyed ? lookups.choiceAccounts.find(codeKey) : nullptr;
     if (a == nullptr) {
-        a = checkedChoiceAccount(code, debit, error);
+        a = checkedChoiceAccount(lookups, code, debit, error);
         if (a == nullptr) return Substitution::hard;
         if (codeKeyed) lookups.choiceAccounts.insert(codeKey, a);
     }
@@ -310,7 +315,7 @@ Substitution choiceWord(ShortString<10>& word, bool debit, Operation& op, Str* e
         generation.chooseColumn += e.length();
         sub = picked;
     } else {
-        sub = choiceRecord(e, a);
+        sub = choiceRecord(lookups, e, a);
         if (sub == nullptr) return failWith(textBadChoice, error), Substitution::hard;
     }
     ++generation.elementCursor;
@@ -394,9 +399,8 @@ bool checkCycle(const Account** account, Voice voice, Str* error) {
 }
 
 // The walk goes on below branch n: it has a branch child.
-bool walksOn(const RuleNode& n) {
+bool walksOn(GenerationLookups& lookups, const RuleNode& n) {
     static const RuleNode groupMark;
-    GenerationLookups& lookups = generation.lookups;
     if (!lookups.live) return n.hasBranchChild();
     if (const RuleNode* known = lookups.walks.find(&n)) return known == &n;
     const bool on = n.hasBranchChild();
@@ -414,8 +418,8 @@ bool walksOn(const RuleNode& n) {
 
 // The side of a posting on the short route: a fixed record, or the slot of its "@" code. False
 // when the side needs the general route.
-bool leanSide(Account* fixed, const ShortString<10>& token, bool debit, LeanGroup& g, StrView* codes,
-              Account** record, int8_t* slot) {
+bool leanSide(const GenerationLookups& lookups, Account* fixed, const ShortString<10>& token, bool debit,
+              LeanGroup& g, StrView* codes, Account** record, int8_t* slot) {
     if (fixed != nullptr) {
         *record = fixed;
         return true;
@@ -430,7 +434,7 @@ bool leanSide(Account* fixed, const ShortString<10>& token, bool debit, LeanGrou
     // Only so many choices are remembered in a pass; beyond them the general route's order holds.
     if (g.choiceCount >= choicePairs) return false;
     Str ignored;
-    Account* account = checkedChoiceAccount(code, debit, &ignored);
+    Account* account = checkedChoiceAccount(lookups, code, debit, &ignored);
     if (account == nullptr) return false;
     codes[g.choiceCount] = code;
     g.choiceAccounts[g.choiceCount] = account;
@@ -438,7 +442,7 @@ bool leanSide(Account* fixed, const ShortString<10>& token, bool debit, LeanGrou
     return true;
 }
 
-bool planLeanGroup(const RuleNode& group, LeanGroup& g) {
+bool planLeanGroup(const GenerationLookups& lookups, const RuleNode& group, LeanGroup& g) {
     StrView codes[ruleSlots * 2];
     bool anyPosting = false;
     for (int s = 1; s <= ruleSlots; ++s) {
@@ -456,60 +460,78 @@ bool planLeanGroup(const RuleNode& group, LeanGroup& g) {
         LeanPosting& p = g.postings[g.postingCount];
         p.node = n;
         p.compiled = &c;
-        if (!leanSide(c.debitAccount, c.debitToken, true, g, codes, &p.debit, &p.debitChoice)) return false;
-        if (!leanSide(c.creditAccount, c.creditToken, false, g, codes, &p.credit, &p.creditChoice)) return false;
+        if (!leanSide(lookups, c.debitAccount, c.debitToken, true, g, codes, &p.debit, &p.debitChoice))
+            return false;
+        if (!leanSide(lookups, c.creditAccount, c.creditToken, false, g, codes, &p.credit, &p.creditChoice))
+            return false;
         ++g.postingCount;
     }
     return anyPosting;
 }
 
-// The plan of the group for the short route, or null when its operations take the general one.
+// The plan of the group for the short route (made on first use), or null when its operations
+// take the general one.
+const LeanGroup* leanPlan(GenerationLookups& lookups, const RuleNode& group) {
+    LeanGroup* g = lookups.leanGroups.find(&group);
+    if (g == nullptr) {
+        lookups.leanStore.push_back(std::make_unique<LeanGroup>());
+        g = lookups.leanStore.back().get();
+        g->eligible = planLeanGroup(lookups, group, *g);
+        lookups.leanGroups.insert(&group, g);
+    }
+    return g->eligible ? g : nullptr;
+}
+
 const LeanGroup* leanGroupFor(const GenerationMode& mode, const RuleNode& group) {
     GenerationLookups& lookups = generation.lookups;
     if (!lookups.live || !mode.apply || !mode.evaluate || mode.sink == nullptr || mode.documents ||
         mode.chooseRow > 0)
         return nullptr;
-    LeanGroup* g = lookups.leanGroups.find(&group);
-    if (g == nullptr) {
-        lookups.leanStore.push_back(std::make_unique<LeanGroup>());
-        g = lookups.leanStore.back().get();
-        g->eligible = planLeanGroup(group, *g);
-        lookups.leanGroups.insert(&group, g);
+    return leanPlan(lookups, group);
+}
+
+// The records of every posting of the plan for an operation whose path elements from *cursor on
+// hold its choices: false when a choice is missing or wrong, or a tail is left (the general
+// route has the message). *cursor moves past the elements taken.
+bool leanRecords(GenerationLookups& lookups, const LeanGroup& g, const Operation& op, int* cursor,
+                 Account** debits, Account** credits) {
+    Account* chosen[ruleSlots * 2];
+    for (int i = 0; i < g.choiceCount; ++i)
+        chosen[i] = nullptr;
+    int at = *cursor;
+    // The subaccount of slot k: chosen earlier in the pass, else the one the next element names,
+    // which must be a leaf under the code's account (any record with free access).
+    auto choose = [&](int k) -> Account* {
+        if (chosen[k] != nullptr) return chosen[k];
+        if (at >= pathLength) return nullptr;
+        Account* found = choiceRecord(lookups, op.path[at], g.choiceAccounts[k]);
+        if (found == nullptr || hasChildren(*found)) return nullptr;
+        ++at;
+        return chosen[k] = found;
+    };
+    for (int k = 0; k < g.postingCount; ++k) {
+        const LeanPosting& p = g.postings[k];
+        debits[k] = p.debitChoice < 0 ? p.debit : choose(p.debitChoice);
+        if (debits[k] == nullptr) return false;
+        credits[k] = p.creditChoice < 0 ? p.credit : choose(p.creditChoice);
+        if (credits[k] == nullptr) return false;
     }
-    return g->eligible ? g : nullptr;
+    uint8_t tail = 0;
+    for (int i = at; i < pathLength; ++i)
+        tail |= op.path[i].len;
+    if (tail != 0) return false;  // the tail's message
+    *cursor = at;
+    return true;
 }
 
 enum class LeanEnd { applied, failed, general };
 
 LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode, Str* error) {
     const uint64_t started = profileClock();
-    Account* chosen[ruleSlots * 2];
-    for (int i = 0; i < g.choiceCount; ++i)
-        chosen[i] = nullptr;
-    int cursor = generation.elementCursor;
-    // The subaccount of slot k: chosen earlier in the pass, else the one the next element names,
-    // which must be a leaf under the code's account (any record with free access).
-    auto choose = [&](int k) -> Account* {
-        if (chosen[k] != nullptr) return chosen[k];
-        if (cursor >= pathLength) return nullptr;
-        Account* found = choiceRecord(op.path[cursor], g.choiceAccounts[k]);
-        if (found == nullptr || hasChildren(*found)) return nullptr;
-        ++cursor;
-        return chosen[k] = found;
-    };
     Account* debits[ruleSlots];
     Account* credits[ruleSlots];
-    for (int k = 0; k < g.postingCount; ++k) {
-        const LeanPosting& p = g.postings[k];
-        debits[k] = p.debitChoice < 0 ? p.debit : choose(p.debitChoice);
-        if (debits[k] == nullptr) return LeanEnd::general;
-        credits[k] = p.creditChoice < 0 ? p.credit : choose(p.creditChoice);
-        if (credits[k] == nullptr) return LeanEnd::general;
-    }
-    uint8_t tail = 0;
-    for (int i = cursor; i < pathLength; ++i)
-        tail |= op.path[i].len;
-    if (tail != 0) return LeanEnd::general;  // the tail's message
+    int cursor = generation.elementCursor;
+    if (!leanRecords(generation.lookups, g, op, &cursor, debits, credits)) return LeanEnd::general;
     generation.elementCursor = cursor;
     if (!mode.sink->beforePass(op, mode.operationNumber)) return failWith(runError.runErrorText, error), LeanEnd::failed;
     int applied = 0;
@@ -526,7 +548,7 @@ LeanEnd leanReplay(const LeanGroup& g, Operation& op, const GenerationMode& mode
         a.debitRecord = debits[applied];
         a.creditRecord = credits[applied];
         a.pair = c.correspondence;
-        a.amount = c.postingProgram != nullptr ? double(c.constantFactor) * op.amount : op.amount;
+        a.amount = leanAmount(c, op);
         ok = mode.sink->apply(a);
         ++applied;
     }
@@ -563,7 +585,7 @@ bool generate(Operation& op, const GenerationMode& mode, Voice voice, Str* error
     generation.day = op.day;
     rules.currentNode = rules.rulesRoot.get();
     int element = 0;
-    while (walksOn(*rules.currentNode)) {
+    while (walksOn(generation.lookups, *rules.currentNode)) {
         static const PathElement none;
         if (!descendByElement(element < pathLength ? op.path[element] : none, error)) return false;
         ++element;
@@ -629,8 +651,7 @@ namespace {
 // The child of n that the element names, found once a build for each branch and element: the
 // key holds the bytes the choice depends on (a question's key and variable, any other element's
 // text).
-RuleNode* cachedChild(const RuleNode& n, const PathElement& e) {
-    GenerationLookups& lookups = generation.lookups;
+RuleNode* cachedChild(GenerationLookups& lookups, const RuleNode& n, const PathElement& e) {
     if (!lookups.live) return childByElement(n, e);
     DescentKey key;
     key.node = &n;
@@ -647,7 +668,7 @@ RuleNode* cachedChild(const RuleNode& n, const PathElement& e) {
 
 bool descendByElement(const PathElement& e, Str* error) {
     const StrView element = e;
-    RuleNode* next = cachedChild(*rules.currentNode, e);
+    RuleNode* next = cachedChild(generation.lookups, *rules.currentNode, e);
     if (next == nullptr) return failWith(textWrongKind, error);
     if (element.at(1) == '#') {
         if (generation.cycleAccount.length() > 0) return failWith(textCycleTwice, error);
@@ -715,6 +736,49 @@ bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, 
         node.usageTicks = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
     }
     return ok;
+}
+
+void ChartRecords::make() {
+    byKey.clear();
+    usable = true;
+    forEachRecord([this](Account& r) {
+        const StrView d = r.designation;
+        DesignationKey key;
+        if (d.len <= 0 || hasBlank(d) || isReservedDesignation(d) || !designationKey(d, &key)) return;
+        if (byKey.find(key) != nullptr)
+            usable = false;
+        else
+            byKey.insert(key, &r);
+    });
+}
+
+Account* ChartRecords::find(StrView designation) const {
+    DesignationKey key;
+    return designationKey(designation, &key) ? byKey.find(key) : nullptr;
+}
+
+double leanAmount(const CompiledPosting& c, const Operation& op) {
+    return c.postingProgram != nullptr ? double(c.constantFactor) * op.amount : op.amount;
+}
+
+bool resolveLeanOperation(GenerationLookups& lookups, const Operation& op, LeanOperation* out) {
+    static const PathElement none;
+    const RuleNode* node = rules.rulesRoot.get();
+    if (node == nullptr) return false;
+    int element = 0;
+    while (walksOn(lookups, *node)) {
+        const PathElement& e = element < pathLength ? op.path[element] : none;
+        const uint8_t first = e.at(1);
+        if (first == '#' || first == '?') return false;
+        node = cachedChild(lookups, *node, e);
+        if (node == nullptr) return false;
+        ++element;
+    }
+    const LeanGroup* plan = leanPlan(lookups, *node);
+    if (plan == nullptr || !leanRecords(lookups, *plan, op, &element, out->debits, out->credits)) return false;
+    out->group = node;
+    out->plan = plan;
+    return true;
 }
 
 bool generatePostings(Operation& op, const GenerationMode& mode, Str* error) {

@@ -107,11 +107,24 @@ struct LeanGroup {
     Account* choiceAccounts[ruleSlots * 2] = {};
 };
 
+// The records of the chart by designation, found as findAccount finds them, copied once for a
+// build so that other threads can look them up while the chart stays as it is. Unusable when two
+// records share a designation (which of them findAccount gives is up to the chart's index).
+struct ChartRecords {
+    FlatTable<DesignationKey, Account, DesignationKeyHash> byKey;
+    bool usable = false;
+
+    void make();  // from the chart
+    Account* find(StrView designation) const;
+};
+
 // What the generation looks up again and again while a balance build runs: the chart and the
 // rules stay as they are then. Only found results are kept; the engine makes the tables live for
 // the length of a build and empties them around it.
 struct GenerationLookups {
     bool live = false;
+    // Records come from here instead of the chart when set (the tables of another thread).
+    const ChartRecords* chartRecords = nullptr;
     FlatTable<DesignationKey, Account, DesignationKeyHash> choiceAccounts;  // "@" codes that passed
     FlatTable<DesignationKey, Account, DesignationKeyHash> records;         // designations found
     FlatTable<DescentKey, RuleNode, DescentKeyHash> descents;               // children by element
@@ -166,6 +179,9 @@ struct GenerationState {
 
 extern GenerationState generation;
 
+// The profile's clock, read twice for each posting (or operation) the balance replays.
+uint64_t profileClock();
+
 // The subaccount chosen in this pass for an "@" code; empty when none.
 StrView chosenSubaccount(StrView account);
 
@@ -194,6 +210,25 @@ bool generatePostings(Operation& op, const GenerationMode& mode, Str* error);
 
 // The per-posting step: *out holds the posting evaluated; false with *error the message.
 bool evaluatePosting(RuleNode& node, Operation& op, const GenerationMode& mode, Posting* out, Str* error);
+
+// The postings of an operation on the balance's short route, resolved without applying
+// anything: its group, the group's plan and the records of each posting the plan applies.
+struct LeanOperation {
+    const RuleNode* group = nullptr;
+    const LeanGroup* plan = nullptr;
+    Account* debits[ruleSlots];
+    Account* credits[ruleSlots];
+};
+
+// The short route of the balance for an operation, with no effect but on the lookups (which must
+// be live and may belong to another thread, with their own chart records): false when the
+// operation takes the general route. So do a walk through a question or a cycle element (they
+// store an answer or start passes), a group the short route cannot replay, and any choice or
+// tail the general route would give a message for. The rules must be compiled.
+bool resolveLeanOperation(GenerationLookups& lookups, const Operation& op, LeanOperation* out);
+
+// The amount of a posting of a short-route plan for the operation.
+double leanAmount(const CompiledPosting& posting, const Operation& op);
 
 // The balance's call for one operation: apply and evaluate on, the postings to sink, the time of
 // each posting into its profile; the path errors in the balance's words.
