@@ -582,6 +582,7 @@ void mergeDigest(Build& build, int m, const MonthDigest& d) {
     MonthBuild& record = balance.months[m];
     const MonthRequest request = requestOf(build, m);
     balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
+    balance.digestedMonths = uint16_t(balance.digestedMonths | (1u << m));
     beginMonth(build, m);
     build.firstReplay = false;
     record.operationLimit = request.operationLimit;
@@ -970,7 +971,7 @@ bool buildBalance(int firstMonth, int lastMonth, int operationLimit, bool upToCu
     }
     if (journal.loadedMonth >= 1) sortLoadedMonth();
     resetRunError();
-    balance.replayedMonths = 0;
+    balance.replayedMonths = balance.digestedMonths = 0;
     balance.stopMonth = balance.stopOperation = 0;
     takeMarks();
 

@@ -153,8 +153,10 @@ struct BalanceState {
     BalanceHistory* history = nullptr;
     // Where the last build stopped (the operations screen goes there); 0 when it did not.
     int stopMonth = 0, stopOperation = 0;
-    // The months replayed by the last build (bit m), for the tests and the benchmark.
+    // The months replayed by the last build (bit m), and those of them added in from digests
+    // made on other threads, for the tests and the benchmark.
     uint16_t replayedMonths = 0;
+    uint16_t digestedMonths = 0;
     ShortString<30> periodStartText, periodEndText;
     // Time spent in the posting steps, in units of 16 processor counts.
     uint64_t profileTotal = 0;
