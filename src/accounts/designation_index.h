@@ -101,6 +101,7 @@ class PairTable {
     // pair that cannot be a key).
     CorrespondenceEntry* enter(StrView debit, StrView credit, CorrespondenceEntry* entry);
     std::size_t size() const { return table_.used; }
+    void reserve(std::size_t n) { table_.reserve(n); }
 
   private:
     struct Key {
@@ -120,6 +121,8 @@ class DesignationIndex {
   public:
     void clearDesignations() { designations_.clear(); }
     Account* find(StrView designation) const { return designations_.find(designation); }
+    // Room for n pairs without growing.
+    void reservePairs(std::size_t n) { pairs_.reserve(n); }
     // Keeps the record already entered under that designation: the first in tree order wins.
     Account* enter(StrView designation, Account* record) { return designations_.enter(designation, record); }
     void remove(StrView designation, const Account* record) { designations_.remove(designation, record); }

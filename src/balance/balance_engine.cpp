@@ -193,6 +193,11 @@ struct Build {
     int stopMonth = 0, stopOperation = 0;
     int lastProcessed = 0, lastProcessedDay = 0;
     int shownMonth = 0, shownPercent = -1;  // the progress on the status line
+    // The months whose pairs the digests' threads sum into the entries' columns (bit m), from
+    // the month the entries were opened for them all (0: none yet).
+    int columnsFrom = 0;
+    uint16_t columnMonths = 0;
+    bool lastColumn = false;  // the last month was merged so
 };
 
 bool stopped() {
@@ -414,9 +419,62 @@ MonthRequest requestOf(const Build& build, int m) {
     return {build.d && m == build.b ? build.c : 0, !build.d && m == build.b ? period.periodEndDay : 31};
 }
 
+// Every entry opened for month `month`; with columnsTo, the columns of the months from it to
+// columnsTo are emptied too, for the digests to sum those months into.
+void openEntries(int month, int columnsTo) {
+    uint16_t columns = 0;
+    for (int k = month; k <= columnsTo; ++k)
+        columns = uint16_t(columns | (1u << k));
+    for (CorrespondenceEntry* e = correspondences.head; e != nullptr; e = e->next) {
+        const int c = e->runningMonth;
+        if (c != month && c >= 1 && c <= 12 && e->runningAmount != 0) {
+            e->monthAmount[c - 1] = e->runningAmount;
+            clearBit(e->absentMonths, c);
+        }
+        setBit(e->absentMonths, month);
+        e->runningAmount = 0;
+        e->runningMonth = int16_t(month);
+        if (columns != 0) {
+            e->absentMonths = uint16_t(e->absentMonths | columns);
+            for (int k = month; k <= columnsTo; ++k)
+                e->monthAmount[k - 1] = 0;
+        }
+    }
+}
+
+// Opens month m: what each record (and, with entries, each correspondence entry) holds for the
+// month before moves into that month's column, and the month starts from zero. A month summed
+// into its column by the digests opens without its entries: they were opened for it at once.
+void openMonthOf(int month, bool entries) {
+    flushPendingPairs();
+    forEachRecord([month](Account& r) {
+        setBit(r.debitAbsentMonths, month);
+        setBit(r.creditAbsentMonths, month);
+        for (uint16_t& bits : r.parameterAbsentMonths)
+            setBit(bits, month);
+        const int c = r.runningMonth;
+        if (c != month && c >= 1 && c <= 12) {
+            if (r.runningDebit != 0) {
+                r.monthDebit[c - 1] = r.runningDebit;
+                clearBit(r.debitAbsentMonths, c);
+            }
+            if (r.runningCredit != 0) {
+                r.monthCredit[c - 1] = r.runningCredit;
+                clearBit(r.creditAbsentMonths, c);
+            }
+        }
+        r.runningMonth = uint8_t(month);
+        r.runningDebit = r.runningCredit = 0;
+    });
+    if (entries) openEntries(month, 0);
+    dropMonth(month);
+    if (month == period.periodStartMonth) forgetPeriodStartSnapshot();
+    balance.liveMonth = month;
+}
+
 // Month m is replayed from its first operation: it is opened and its record starts anew.
-void beginMonth(Build& build, int m) {
-    openMonth(m);
+void beginMonth(Build& build, int m, bool entries = true) {
+    openMonthOf(m, entries);
     if (build.firstReplay) cutFrom(period.workingYear, m, 1);
     balance.months[m] = MonthBuild();
 }
@@ -577,13 +635,48 @@ std::vector<MonthDigest> digestRequests(const Build& build) {
     return requests;
 }
 
-// Month m from its digest, as replayMonth would have built it.
-void mergeDigest(Build& build, int m, const MonthDigest& d) {
+// The sums handed to the digests' threads are in the months' columns: the months with an amount
+// are marked present, and the last month's sums, once it was merged, become the running amounts
+// it goes on from. Before any month is built otherwise, and at the end.
+void closeColumns(Build& build, MonthDigests& digests) {
+    if (build.columnsFrom == 0) return;
+    digests.finishSums();
+    const uint16_t months = build.columnMonths;
+    const int b = build.b;
+    const bool last = build.lastColumn, lastSummed = last && (months & (1u << b));
+    for (CorrespondenceEntry* e = correspondences.head; e != nullptr; e = e->next) {
+        for (int k = build.columnsFrom; k < b; ++k)
+            if ((months & (1u << k)) && e->monthAmount[k - 1] != 0) clearBit(e->absentMonths, k);
+        if (last) e->runningMonth = int16_t(b);
+        if (lastSummed) {
+            e->runningAmount = e->monthAmount[b - 1];
+            e->monthAmount[b - 1] = 0;
+        }
+    }
+    build.columnsFrom = 0;
+    build.columnMonths = 0;
+    build.lastColumn = false;
+}
+
+// Month m from its digest, as replayMonth would have built it, except that its pairs are summed
+// into the month's column on the digests' threads (closeColumns completes them).
+void mergeDigest(Build& build, int m, MonthDigest& d, MonthDigests& digests) {
     MonthBuild& record = balance.months[m];
     const MonthRequest request = requestOf(build, m);
     balance.replayedMonths = uint16_t(balance.replayedMonths | (1u << m));
     balance.digestedMonths = uint16_t(balance.digestedMonths | (1u << m));
-    beginMonth(build, m);
+    beginMonth(build, m, false);
+    if (build.columnsFrom == 0) {
+        // The entries are opened for all the months at once. A year meets a few times the pairs
+        // of its first month: the tables of pairs are made that large at once, not grown by
+        // halves as the months come.
+        const std::size_t expected = correspondences.count + 4 * d.pairs.size();
+        if (balance.lookups.live) balance.lookups.pairs.reserve(expected);
+        chart.index.reservePairs(expected);
+        openEntries(m, build.b);
+        build.columnsFrom = m;
+    }
+    if (m == build.b) build.lastColumn = true;
     build.firstReplay = false;
     record.operationLimit = request.operationLimit;
     record.dayLimit = request.dayLimit;
@@ -597,10 +690,14 @@ void mergeDigest(Build& build, int m, const MonthDigest& d) {
         r.record->runningDebit += r.debit;  // from the zero the month was opened with
         r.record->runningCredit += r.credit;
     }
-    for (const PairSum& s : d.pairs) {
+    for (PairSum& s : d.pairs) {
         CorrespondenceEntry& e = s.known != nullptr ? *s.known : pairEntry(*s.debit, *s.credit, m);
         linkAncestors(e, *s.debit, *s.credit, m);
-        addToEntry(e, m, s.amount);
+        s.entry = &e;
+    }
+    if (!d.pairs.empty()) {
+        build.columnMonths = uint16_t(build.columnMonths | (1u << m));
+        digests.sumIntoColumn(d);
     }
     for (const PostingClock& c : d.clocks) {
         c.posting->usageClock += c.clock;
@@ -677,46 +774,56 @@ bool buildMonths(Build& build) {
         streamed = months != 0 && stream.start(months) ? months : 0;
     };
     readAhead(MonthMask(files & ~digested));
-    for (int m = 1; m <= build.b; ++m) {
-        balance.historyDay = m == build.a ? p.periodStartDay : 1;
-        if (!balance.months[m].built) {
-            bool merged = false;
-            if (digested & monthBit(m)) {
-                const MonthDigest* d = digests.take(m);
-                // Esc is asked after as many operations as the replay would have asked it.
-                if (d->outcome != MonthDigest::Outcome::general && d->count >= 10 && escWaiting()) {
-                    raiseRunError(buildStoppedText, keyAltF2);
+    // Whichever way the months end, the sums handed to the threads are in before they stop.
+    const bool built = [&] {
+        for (int m = 1; m <= build.b; ++m) {
+            balance.historyDay = m == build.a ? p.periodStartDay : 1;
+            if (!balance.months[m].built) {
+                bool merged = false;
+                if (digested & monthBit(m)) {
+                    // The first month's entries are made while it is digested.
+                    MonthDigest* d = digests.take(m, [m](Account& debit, Account& credit, CorrespondenceEntry* known) {
+                        linkAncestors(known != nullptr ? *known : pairEntry(debit, credit, m), debit, credit, m);
+                    });
+                    // Esc is asked after as many operations as the replay would have asked it.
+                    if (d->outcome != MonthDigest::Outcome::general && d->count >= 10 && escWaiting()) {
+                        raiseRunError(buildStoppedText, keyAltF2);
+                        build.stopMonth = m;
+                        build.stopOperation = 1;
+                        return false;
+                    }
+                    if (d->outcome != MonthDigest::Outcome::general) {
+                        mergeDigest(build, m, *d, digests);
+                        merged = true;
+                    }
+                }
+                if (!merged && digested != 0) {
+                    // The engine replays this month itself, and the general route may run programs:
+                    // no digest runs beside it, and the months after it are read ahead again.
+                    closeColumns(build, digests);
+                    digests.stop();
+                    digested = 0;
+                    MonthMask rest = 0;
+                    for (int k = m; k <= build.b; ++k)
+                        rest = MonthMask(rest | (files & monthBit(k)));
+                    readAhead(rest);
+                }
+                if (!merged && !replayMonth(build, m, (streamed & monthBit(m)) ? &stream : nullptr))
+                    return false;
+                if (!rebuildMarks.periodStartSnapshotValid && m == p.periodStartMonth) takeStartSnapshot();
+            }
+            if (m >= build.a) {
+                const int last = m == build.b ? p.periodEndDay : daysInMonth(m, p.workingYear);
+                if (!runDays(m, balance.historyDay, last)) {
                     build.stopMonth = m;
-                    build.stopOperation = 1;
                     return false;
                 }
-                if (d->outcome != MonthDigest::Outcome::general) {
-                    mergeDigest(build, m, *d);
-                    merged = true;
-                }
-            }
-            if (!merged && digested != 0) {
-                // The engine replays this month itself, and the general route may run programs:
-                // no digest runs beside it, and the months after it are read ahead again.
-                digests.stop();
-                digested = 0;
-                MonthMask rest = 0;
-                for (int k = m; k <= build.b; ++k)
-                    rest = MonthMask(rest | (files & monthBit(k)));
-                readAhead(rest);
-            }
-            if (!merged && !replayMonth(build, m, (streamed & monthBit(m)) ? &stream : nullptr)) return false;
-            if (!rebuildMarks.periodStartSnapshotValid && m == p.periodStartMonth) takeStartSnapshot();
-        }
-        if (m >= build.a) {
-            const int last = m == build.b ? p.periodEndDay : daysInMonth(m, p.workingYear);
-            if (!runDays(m, balance.historyDay, last)) {
-                build.stopMonth = m;
-                return false;
             }
         }
-    }
-    return true;
+        return true;
+    }();
+    closeColumns(build, digests);
+    return built;
 }
 
 // The journal's month brought into the order of days, as the replay expects it. The operations
@@ -763,15 +870,22 @@ void PairSlots::place(const Slot& slot) {
     slots_[i] = slot;
 }
 
+void PairSlots::reserve(std::size_t n) {
+    dropIfStale();
+    std::size_t size = slots_.empty() ? 1024 : slots_.size();
+    while (size < 2 * n)
+        size *= 2;
+    if (size == slots_.size()) return;
+    flush();  // the indices of the queued slots change
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot());
+    for (const Slot& s : old)
+        if (s.entry != nullptr) place(s);
+}
+
 PairSlots::Slot& PairSlots::insert(const Account* debit, const Account* credit, CorrespondenceEntry* entry) {
     dropIfStale();
-    if ((used_ + 1) * 2 > slots_.size()) {
-        flush();  // the indices of the queued slots change
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-        for (const Slot& s : old)
-            if (s.entry != nullptr) place(s);
-    }
+    if ((used_ + 1) * 2 > slots_.size()) reserve(slots_.empty() ? 1 : slots_.size());
     Slot slot;
     slot.debit = debit;
     slot.credit = credit;
@@ -836,39 +950,7 @@ void invalidateRules() {
 // --- Accumulation -----------------------------------------------------------------------------
 
 void openMonth(int month) {
-    flushPendingPairs();
-    forEachRecord([month](Account& r) {
-        setBit(r.debitAbsentMonths, month);
-        setBit(r.creditAbsentMonths, month);
-        for (uint16_t& bits : r.parameterAbsentMonths)
-            setBit(bits, month);
-        const int c = r.runningMonth;
-        if (c != month && c >= 1 && c <= 12) {
-            if (r.runningDebit != 0) {
-                r.monthDebit[c - 1] = r.runningDebit;
-                clearBit(r.debitAbsentMonths, c);
-            }
-            if (r.runningCredit != 0) {
-                r.monthCredit[c - 1] = r.runningCredit;
-                clearBit(r.creditAbsentMonths, c);
-            }
-        }
-        r.runningMonth = uint8_t(month);
-        r.runningDebit = r.runningCredit = 0;
-    });
-    for (CorrespondenceEntry* e = correspondences.head; e != nullptr; e = e->next) {
-        const int c = e->runningMonth;
-        if (c != month && c >= 1 && c <= 12 && e->runningAmount != 0) {
-            e->monthAmount[c - 1] = e->runningAmount;
-            clearBit(e->absentMonths, c);
-        }
-        setBit(e->absentMonths, month);
-        e->runningAmount = 0;
-        e->runningMonth = int16_t(month);
-    }
-    dropMonth(month);
-    if (month == period.periodStartMonth) forgetPeriodStartSnapshot();
-    balance.liveMonth = month;
+    openMonthOf(month, true);
 }
 
 bool applyDebit(Account& record, double amount, int month, int day, StrView otherDesignation, int operationNumber,

@@ -104,6 +104,8 @@ class PairSlots {
         bool linked = false;  // the entry's ancestor links are made
     };
     Slot* find(const Account* debit, const Account* credit);
+    // Room for n pairs without growing.
+    void reserve(std::size_t n);
     // A new slot for a pair that has none; pending amounts are flushed first when the table grows.
     Slot& insert(const Account* debit, const Account* credit, CorrespondenceEntry* entry);
     // Adds to the slot's pending amount for month `month`.

@@ -134,7 +134,36 @@ struct Worker {
     std::vector<uint8_t> seen;
     PlaceTable<PairKey, PairKeyHash> pairs;
     PlaceTable<const CompiledPosting*, PointerHash> clocks;
+    MonthStream stream;  // its blocks serve every month the thread digests
+    // The entries a month's pairs reach, for sumIntoColumn.
+    PlaceTable<const CorrespondenceEntry*, PointerHash> entries;
+    std::vector<CorrespondenceEntry*> reached;
+    std::vector<double> sums;
 };
+
+// Each pair's amount into its entry and the entries of its ancestor pairs, in the order of the
+// pairs (as the engine adds them one by one), then each sum into the month's column.
+void sumColumn(Worker& w, const MonthDigest& d) {
+    w.entries.clear();
+    w.reached.clear();
+    w.sums.clear();
+    auto add = [&w](CorrespondenceEntry* e, double amount) {
+        bool added = false;
+        const uint32_t place = w.entries.placeOf(e, uint32_t(w.reached.size()), &added);
+        if (added) {
+            w.reached.push_back(e);
+            w.sums.push_back(0);
+        }
+        w.sums[place] += amount;
+    };
+    for (const PairSum& s : d.pairs) {
+        add(s.entry, s.amount);
+        for (CorrespondenceEntry* a : s.entry->ancestors)
+            if (a != nullptr) add(a, s.amount);
+    }
+    for (std::size_t i = 0; i < w.reached.size(); ++i)
+        w.reached[i]->monthAmount[d.month - 1] = w.sums[i];
+}
 
 // One leg of a posting up its record's line: false when the record is not in the chart.
 bool addUp(Worker& w, const RecordIndex& index, const Account* record, double amount, bool debitSide) {
@@ -167,6 +196,22 @@ struct MonthDigests::Shared {
     std::condition_variable finished;
     std::vector<std::thread> threads;
     Worker own;  // the engine's thread's
+    // Under the mutex: the digests handed for their columns, how many of them were taken, how
+    // many are being summed.
+    std::vector<MonthDigest*> columns;
+    std::size_t columnsTaken = 0;
+    int summing = 0;
+    std::condition_variable handed;
+    // The pairs of the first digest, published as they are first met (up to previewCapacity),
+    // for the engine to make their entries while it waits for that month.
+    struct Preview {  // left unset until published: only the pages written are ever touched
+        Account* debit;
+        Account* credit;
+        CorrespondenceEntry* known;
+    };
+    static constexpr std::size_t previewCapacity = 16384;
+    std::unique_ptr<Preview[]> preview{new Preview[previewCapacity]};
+    std::atomic<std::size_t> previewed{0};
 
     void prepare(Worker& w) {
         w.lookups.live = true;
@@ -178,12 +223,25 @@ struct MonthDigests::Shared {
 
     void digest(Worker& w, MonthDigest& d);
 
+    // A pair of the first digest, for the engine waiting for it; woken every 256 pairs.
+    void publish(const PairSum& pair) {
+        const std::size_t n = previewed.load(std::memory_order_relaxed);
+        if (n == previewCapacity) return;
+        preview[n] = Preview{pair.debit, pair.credit, pair.known};
+        previewed.store(n + 1, std::memory_order_release);
+        if ((n + 1) % 256 == 0) {
+            { std::lock_guard lock(mutex); }
+            finished.notify_all();
+        }
+    }
+
     void run() {
         Worker w;
         prepare(w);
         for (;;) {
             const std::size_t j = nextJob.fetch_add(1);
-            if (j >= digests.size() || cancel.load(std::memory_order_relaxed)) return;
+            if (cancel.load(std::memory_order_relaxed)) return;
+            if (j >= digests.size()) break;
             uint8_t expected = pending;
             if (!states[j].compare_exchange_strong(expected, running)) continue;  // the engine took it
             digest(w, digests[j]);
@@ -193,12 +251,29 @@ struct MonthDigests::Shared {
             }
             finished.notify_all();
         }
+        // Then the columns handed, until the digests stop.
+        std::unique_lock lock(mutex);
+        for (;;) {
+            handed.wait(lock, [this] { return cancel.load() || columnsTaken < columns.size(); });
+            if (cancel.load()) return;
+            sumTaken(w, lock);
+        }
+    }
+    // Sums the next column handed, with the mutex held before and after.
+    void sumTaken(Worker& w, std::unique_lock<std::mutex>& lock) {
+        MonthDigest* d = columns[columnsTaken++];
+        ++summing;
+        lock.unlock();
+        sumColumn(w, *d);
+        lock.lock();
+        --summing;
+        finished.notify_all();
     }
 };
 
 void MonthDigests::Shared::digest(Worker& w, MonthDigest& d) {
     using Outcome = MonthDigest::Outcome;
-    MonthStream stream;
+    MonthStream& stream = w.stream;
     if (!stream.start(monthBit(d.month))) {
         d.outcome = Outcome::general;
         return;
@@ -253,7 +328,10 @@ void MonthDigests::Shared::digest(Worker& w, MonthDigest& d) {
             bool added = false;
             const PairKey key{lean.debits[k], lean.credits[k], c.correspondence};
             const uint32_t place = w.pairs.placeOf(key, uint32_t(d.pairs.size()), &added);
-            if (added) d.pairs.push_back(PairSum{lean.debits[k], lean.credits[k], c.correspondence, 0});
+            if (added) {
+                d.pairs.push_back(PairSum{lean.debits[k], lean.credits[k], c.correspondence, 0});
+                if (&d == &digests[0]) publish(d.pairs.back());
+            }
             d.pairs[place].amount += amount;
         }
         // The time of the operation, shared among its postings as the engine's short route does.
@@ -297,7 +375,7 @@ bool MonthDigests::start(std::vector<MonthDigest> requests) {
     stop();
     shared_.reset();
     if (requests.empty() || !rules.rulesCompiled || rules.rulesRoot == nullptr) return false;
-    auto s = std::make_unique<Shared>();
+    auto s = std::make_shared<Shared>();
     s->chartRecords.make();
     if (!s->chartRecords.usable || !s->index.make()) return false;
     s->digests = std::move(requests);
@@ -312,10 +390,9 @@ bool MonthDigests::start(std::vector<MonthDigest> requests) {
         if (threads > 11) threads = 11;
     }
     if (threads > int(s->digests.size())) threads = int(s->digests.size());
-    Shared* raw = s.get();
     for (int t = 0; t < threads; ++t) {
         try {
-            s->threads.emplace_back([raw] { raw->run(); });
+            s->threads.emplace_back([s] { s->run(); });
         } catch (const std::system_error&) {
             break;  // the engine's thread makes what the others do not
         }
@@ -324,7 +401,7 @@ bool MonthDigests::start(std::vector<MonthDigest> requests) {
     return true;
 }
 
-MonthDigest* MonthDigests::take(int month) {
+MonthDigest* MonthDigests::take(int month, const PairsMet& meanwhile) {
     if (!shared_) return nullptr;
     Shared& s = *shared_;
     std::size_t j = 0;
@@ -335,19 +412,74 @@ MonthDigest* MonthDigests::take(int month) {
     if (s.states[j].compare_exchange_strong(expected, Shared::running)) {
         s.digest(s.own, s.digests[j]);
         s.states[j].store(Shared::done);
-    } else {
-        std::unique_lock lock(s.mutex);
-        s.finished.wait(lock, [&s, j] { return s.states[j].load() == Shared::done; });
+        return &s.digests[j];
+    }
+    std::unique_lock lock(s.mutex);
+    std::size_t given = 0;
+    for (;;) {
+        const bool done = s.states[j].load() == Shared::done;
+        if (j == 0 && meanwhile) {
+            const std::size_t published = s.previewed.load(std::memory_order_acquire);
+            if (given < published) {
+                lock.unlock();
+                for (; given < published; ++given) {
+                    const Shared::Preview& p = s.preview[given];
+                    meanwhile(*p.debit, *p.credit, p.known);
+                }
+                lock.lock();
+                continue;
+            }
+        }
+        if (done) break;
+        s.finished.wait(lock);
     }
     return &s.digests[j];
 }
 
+void MonthDigests::sumIntoColumn(MonthDigest& d) {
+    if (!shared_) return;
+    Shared& s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        s.columns.push_back(&d);
+    }
+    s.handed.notify_one();
+}
+
+void MonthDigests::finishSums() {
+    if (!shared_) return;
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (s.columnsTaken < s.columns.size()) {
+            s.sumTaken(s.own, lock);
+        } else if (s.summing == 0) {
+            return;
+        } else {
+            s.finished.wait(lock);
+        }
+    }
+}
+
 void MonthDigests::stop() {
     if (!shared_) return;
-    shared_->cancel.store(true);
-    for (std::thread& t : shared_->threads)
-        t.join();
-    shared_->threads.clear();
+    Shared& s = *shared_;
+    bool idle = true;  // every digest made and every sum in: the threads touch nothing but their own
+    {
+        std::lock_guard lock(s.mutex);
+        s.cancel.store(true);
+        for (std::size_t j = 0; j < s.digests.size(); ++j)
+            if (s.states[j].load() != Shared::done) idle = false;
+        if (s.columnsTaken < s.columns.size() || s.summing > 0) idle = false;
+    }
+    s.handed.notify_all();
+    // Idle threads end on their own, freeing what they hold beside the engine's next work;
+    // the others are waited for.
+    for (std::thread& t : s.threads)
+        if (idle)
+            t.detach();
+        else
+            t.join();
     shared_.reset();
 }
 

@@ -2,7 +2,11 @@
 // fact or listener wants the postings one by one, a month's turnovers depend on its own
 // operations alone: its file is read and its operations taken through the short route of the
 // rules into the sums the month adds to each record and to each pair, while the engine builds the
-// months before it. The engine then takes the digests in month order and adds them in.
+// months before it. The engine then takes the digests in month order and adds them in: the
+// records' sums itself, and for the pairs it finds (or makes, in the replay's order) each pair's
+// entry and hands the month back to the threads, which sum the amounts into the month's column
+// of every entry reached while the engine goes on with the next month. The entries of the first
+// month's pairs are made while that month is still being digested.
 //
 // A digest touches nothing outside itself: the rules are walked with lookups of its own, records
 // are found in a copy of the chart's index made when the digests start, and the file is read
@@ -14,6 +18,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,12 +35,13 @@ struct RecordSums {
     double debit = 0, credit = 0;
 };
 // What a month adds to the pair of two records; known: the entry the rules compiler made for the
-// posting, when it did.
+// posting, when it did; entry: the pair's entry, found by the engine for sumIntoColumn.
 struct PairSum {
     Account* debit = nullptr;
     Account* credit = nullptr;
     CorrespondenceEntry* known = nullptr;
     double amount = 0;
+    CorrespondenceEntry* entry = nullptr;
 };
 // The profile's clock counts of a compiled posting in the month.
 struct PostingClock {
@@ -95,15 +101,26 @@ class MonthDigests {
     // designation) or the rules are not compiled.
     bool start(std::vector<MonthDigest> requests);
     // The digest of the month, when it was asked for: waited for, or made here when no thread
-    // has taken it yet. Null for a month not asked for.
-    MonthDigest* take(int month);
-    // Cancels the threads and waits for them; the digests not taken are lost.
+    // has taken it yet. Null for a month not asked for. While the engine waits for the first
+    // month asked, meanwhile is given its pairs (debit, credit, known) in order as they are
+    // first met, as many as are published.
+    using PairsMet = std::function<void(Account&, Account&, CorrespondenceEntry*)>;
+    MonthDigest* take(int month, const PairsMet& meanwhile = nullptr);
+    // Hands a digest taken, the entry of each of its pairs found, to a free thread, which sets
+    // the month's column (monthAmount) of every entry its pairs reach, theirs and their
+    // ancestors', to the sum they add to it. Until finishSums the engine changes neither that
+    // column nor those entries' ancestor links, and frees no entry.
+    void sumIntoColumn(MonthDigest& d);
+    // Waits for the sums handed, making here those no thread has taken.
+    void finishSums();
+    // Cancels the threads and waits for those that may still work on the engine's data; the
+    // digests not taken and the sums not finished are lost.
     void stop();
     bool running() const;
 
   private:
     struct Shared;
-    std::unique_ptr<Shared> shared_;
+    std::shared_ptr<Shared> shared_;  // and each of its threads
 };
 
 }  // namespace kvl

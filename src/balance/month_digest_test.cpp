@@ -62,12 +62,13 @@ class MonthDigestTest : public BalanceTest {
     static void writeOps(int month, const std::vector<Operation>& ops) {
         put(toUtf8(monthFileName(month)), monthFileBytes(ops));
     }
-    // January to March and May of lean operations (April has no file), December too; February
-    // ends with the operation of kind `extra` on the 25th when one is given.
-    static void writeYear(const char* extra) {
-        writeOps(1, {op(3, 8, "Касса"), op(8, 1.1, "Выбор"), op(9, 4, "Касса"), op(9, 0.3, "Выбор")});
+    // January to March and May of lean operations (April has no file), December too; January
+    // or February ends with the operation of kind `extra` on the 25th when one is given.
+    static void writeYear(const char* extra, int extraMonth = 2) {
+        std::vector<Operation> jan{op(3, 8, "Касса"), op(8, 1.1, "Выбор"), op(9, 4, "Касса"), op(9, 0.3, "Выбор")};
         std::vector<Operation> feb{op(2, 16, "Выбор"), op(14, 2, "Касса"), op(20, 0.5, "Выбор")};
-        if (extra != nullptr) feb.push_back(op(25, 7, extra));
+        if (extra != nullptr) (extraMonth == 1 ? jan : feb).push_back(op(25, 7, extra));
+        writeOps(1, jan);
         writeOps(2, feb);
         writeOps(3, {op(5, 32, "Касса"), op(18, 0.7, "Выбор"), op(22, 3, "Касса")});
         writeOps(5, {op(1, 5, "Выбор"), op(31, 6, "Касса")});
@@ -130,7 +131,9 @@ TEST_F(MonthDigestTest, DigestedMonthsBuildWhatTheReplayBuilds) {
     struct Case {
         const char* name;
         int d1, m1, d2, m2;
-        std::vector<int> digested;  // the months the engine took from digests
+        std::vector<int> digested;    // the months the engine took from digests
+        const char* extra = nullptr;  // the last operation of extraMonth
+        int extraMonth = 2;
     };
     const std::vector<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Case cases[] = {
@@ -139,21 +142,21 @@ TEST_F(MonthDigestTest, DigestedMonthsBuildWhatTheReplayBuilds) {
         {"snapshot on the 1st of March", 1, 3, 31, 5, {1, 2, 3, 4, 5}},
         {"snapshot on the 3rd of March, before its first operation", 3, 3, 31, 5, {1, 2, 3, 4, 5}},
         {"snapshot inside February", 10, 2, 31, 3, {1}},  // February's first operation is on the 2nd
-        {"a program in February", 1, 1, 31, 12, {1}},
-        {"an unknown kind in February", 1, 1, 31, 12, {1}},
+        {"a program in February", 1, 1, 31, 12, {1}, "Программа"},
+        {"an unknown kind in February", 1, 1, 31, 12, {1}, "Нет такого"},
+        // The entries of January's first pairs are made while it is digested, before it falls
+        // to the replay.
+        {"a program in January", 1, 1, 31, 12, {}, "Программа", 1},
     };
-    // February's last operation
-    const char* extras[] = {nullptr, nullptr, nullptr, nullptr, nullptr, "Программа", "Нет такого"};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeYear(extras[i]);
+        writeYear(c.extra, c.extraMonth);
         setPeriod(c.d1, c.m1, c.d2, c.m2);
         monthDigestOptions.on = false;
         const bool replayed = rebuild();
         const std::string expected = state();
         EXPECT_EQ(balance.digestedMonths, 0);
-        EXPECT_EQ(replayed, extras[i] == nullptr || std::string(extras[i]) != "Нет такого") << errorText();
+        EXPECT_EQ(replayed, c.extra == nullptr || std::string(c.extra) != "Нет такого") << errorText();
         for (int threads : {0, 1, 4}) {
             SCOPED_TRACE(threads);
             monthDigestOptions.on = true;
@@ -183,6 +186,77 @@ TEST_F(MonthDigestTest, AnOperationAddedToTheLastMonthAfterADigestedBuildIsRepla
     // The replay from nothing lists every month as replayed; the rest is the same.
     std::string fresh = state();
     EXPECT_EQ(resumed.substr(0, resumed.find("snapshot ")), fresh.substr(0, fresh.find("snapshot ")));
+}
+
+// Builds that follow one another keep the months they may keep and open the rest again, with
+// the entries carrying the previous build's months: the same as the replay keeps and opens.
+TEST_F(MonthDigestTest, BuildsAfterOneAnotherKeepWhatTheReplayKeeps) {
+    writeYear(nullptr);
+    struct Step {
+        int d1, m1, d2, m2;
+        std::vector<int> digested;
+        bool mayRewritten = false;  // May's "Выбор" gone: its pairs with 0102 have nothing in May
+    };
+    const std::vector<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Step steps[] = {
+        {1, 1, 31, 12, all},
+        {1, 1, 31, 12, {5, 6, 7, 8, 9, 10, 11}, true},  // December goes on from where it stood
+        {1, 1, 31, 5, {}},       // every month built as asked
+        {10, 3, 31, 12, {}},     // the snapshot inside March: the replay's
+        {1, 1, 20, 3, {1, 2, 3}},  // the start moved back, March cut on the 20th
+        {1, 1, 31, 12, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},  // the entries go on from the cut
+        // The snapshot before March's first operation; December goes on from where it stood.
+        {3, 3, 31, 12, {3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    std::vector<std::string> replayed;
+    for (bool on : {false, true}) {
+        monthDigestOptions.on = on;
+        writeYear(nullptr);
+        clearCorrespondences();
+        resetBalance();
+        forgetPeriodStartSnapshot();
+        invalidateFrom(1);
+        rules.rulesCompiled = false;
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(i);
+            const Step& p = steps[i];
+            if (p.mayRewritten) {
+                writeOps(5, {op(1, 5, "Касса"), op(31, 6, "Касса")});
+                markBalanceFrom(5);
+            }
+            setPeriod(p.d1, p.m1, p.d2, p.m2);
+            ASSERT_TRUE(build()) << errorText();
+            if (!on) {
+                replayed.push_back(state());
+                continue;
+            }
+            EXPECT_EQ(months(balance.digestedMonths), p.digested);
+            EXPECT_EQ(state(), replayed[i]);
+        }
+    }
+}
+
+// Esc after a month merged on the threads: that month is whole, the build stops at the next.
+TEST_F(MonthDigestTest, EscAtTheSecondMonthLeavesTheFirstWhole) {
+    writeYear(nullptr);
+    monthDigestOptions.on = false;
+    ASSERT_TRUE(rebuild());
+    const double januaryPair = cross("0101", "5102", 1, 1), januaryCash = dt("51", 1, 1, false);
+    std::vector<Operation> ops;
+    for (int d = 1; d <= 12; ++d)
+        ops.push_back(op(d, 1, "Касса"));
+    writeOps(2, ops);
+    monthDigestOptions.on = true;
+    resetTerminalInput();
+    acceptConsoleEvent(ConsoleEvent::key(VirtualKey::esc, 27));
+    EXPECT_FALSE(rebuild());
+    EXPECT_EQ(balance.stopMonth, 2);
+    EXPECT_TRUE(balance.months[1].built);
+    EXPECT_FALSE(balance.months[2].built);
+    EXPECT_EQ(cross("0101", "5102", 1, 1), januaryPair);
+    EXPECT_EQ(cross("План", "План", 1, 1), cross("План", "План", 1, 1, true));
+    EXPECT_EQ(dt("51", 1, 1, false), januaryCash);
+    resetTerminalInput();
 }
 
 TEST_F(MonthDigestTest, EscStopsTheBuildAtADigestedMonthOfTenOperations) {

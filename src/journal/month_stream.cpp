@@ -50,11 +50,12 @@ struct MonthStream::Ring {
     bool consumerWaits = false, producerWaits = false;
     std::thread thread;
 
-    Ring(int blockRecords, int blocks)
-        : blockRecords(blockRecords),
-          blocks(blocks),
-          records(std::size_t(blockRecords) * std::size_t(blocks)),
-          slots(std::size_t(blocks)) {
+    Ring(int blockRecords, int blocks) : blockRecords(blockRecords), blocks(blocks), slots(std::size_t(blocks)) {}
+
+    // The blocks, made when the stream first starts: a stream that is never started costs none.
+    void makeBlocks() {
+        if (!records.empty()) return;
+        records.resize(std::size_t(blockRecords) * std::size_t(blocks));
         for (int i = 0; i < blocks; ++i)
             slots[std::size_t(i)].data = records.data() + std::size_t(i) * std::size_t(blockRecords);
     }
@@ -202,6 +203,7 @@ MonthStream::~MonthStream() {
 bool MonthStream::start(MonthMask months) {
     stop();
     Ring& r = *ring_;
+    r.makeBlocks();
     r.produced = r.consumed = 0;
     r.skipBelow = 0;
     r.cancel = r.done = false;

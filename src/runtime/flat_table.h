@@ -35,6 +35,17 @@ struct FlatTable {
         slots.clear();
         used = 0;
     }
+    // Room for n keys without growing.
+    void reserve(std::size_t n) {
+        std::size_t size = slots.empty() ? 256 : slots.size();
+        while (size < 2 * n)
+            size *= 2;
+        if (size == slots.size()) return;
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(size, Slot{});
+        for (const Slot& s : old)
+            if (s.value != nullptr) place(s.key, s.value);
+    }
 
   private:
     void place(const Key& k, Value* v) {
@@ -44,12 +55,7 @@ struct FlatTable {
             i = (i + 1) & mask;
         slots[i] = Slot{k, v};
     }
-    void grow() {
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-        for (const Slot& s : old)
-            if (s.value != nullptr) place(s.key, s.value);
-    }
+    void grow() { reserve(slots.empty() ? 1 : slots.size()); }
 };
 
 inline uint64_t mixBits(uint64_t a, uint64_t b) {
