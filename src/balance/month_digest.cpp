@@ -19,6 +19,25 @@ MonthDigestOptions monthDigestOptions;
 
 namespace {
 
+// The threads of digests stopped when idle: they end on their own, freeing what they hold beside
+// the engine's next work, and are joined when digests start again and when the program ends.
+struct Retired {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+
+    void join() {
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard lock(mutex);
+            ending.swap(threads);
+        }
+        for (std::thread& t : ending)
+            t.join();
+    }
+    ~Retired() { join(); }
+};
+Retired retired;
+
 struct PointerHash {
     std::size_t operator()(const void* p) const { return std::size_t(mixBits(reinterpret_cast<uintptr_t>(p), 0)); }
 };
@@ -371,9 +390,14 @@ MonthDigests::~MonthDigests() {
     stop();
 }
 
+void MonthDigests::joinStopped() {
+    retired.join();
+}
+
 bool MonthDigests::start(std::vector<MonthDigest> requests) {
     stop();
     shared_.reset();
+    retired.join();
     if (requests.empty() || !rules.rulesCompiled || rules.rulesRoot == nullptr) return false;
     auto s = std::make_shared<Shared>();
     s->chartRecords.make();
@@ -473,13 +497,15 @@ void MonthDigests::stop() {
         if (s.columnsTaken < s.columns.size() || s.summing > 0) idle = false;
     }
     s.handed.notify_all();
-    // Idle threads end on their own, freeing what they hold beside the engine's next work;
-    // the others are waited for.
-    for (std::thread& t : s.threads)
-        if (idle)
-            t.detach();
-        else
+    if (idle) {
+        std::lock_guard lock(retired.mutex);
+        for (std::thread& t : s.threads)
+            retired.threads.push_back(std::move(t));
+    } else {
+        for (std::thread& t : s.threads)
             t.join();
+    }
+    s.threads.clear();
     shared_.reset();
 }
 

@@ -113,9 +113,12 @@ class MonthDigests {
     void sumIntoColumn(MonthDigest& d);
     // Waits for the sums handed, making here those no thread has taken.
     void finishSums();
-    // Cancels the threads and waits for those that may still work on the engine's data; the
-    // digests not taken and the sums not finished are lost.
+    // Cancels the threads and waits for those that may still work on the engine's data; idle
+    // ones are left to end on their own (joinStopped). The digests not taken and the sums not
+    // finished are lost.
     void stop();
+    // Waits for the threads of stopped digests that are still ending.
+    static void joinStopped();
     bool running() const;
 
   private:
