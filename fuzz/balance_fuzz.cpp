@@ -28,17 +28,10 @@ bool postElements(Operation& op, int month, int n, PostingSink& sink, Str*) {
     if (!sink.beforePass(op, n)) return false;
     for (const PathElement& e : op.path) {
         StrView words[3];
-        const int count = fuzz::elementWords(e, words);
-        if (count < 2) continue;
         AppliedPosting p;
-        p.debit = words[0];
-        p.credit = words[1];
-        p.amount = op.amount * (count == 3 ? words[2].len : 1);
+        if (!fuzz::elementPosting(op, e, month, n, words, &p)) continue;
         if (words[1].len >= 1 && words[1].data[0] == '=')
             p.parameterSlot = words[1].len == 1 ? 1 : (words[1].data[1] - '0' + 10) % 10;
-        p.month = month;
-        p.operation = &op;
-        p.operationNumber = n;
         if (!sink.apply(p)) return false;
     }
     return true;

@@ -38,17 +38,10 @@ bool postElements(Operation& op, int month, int n, PostingSink& sink, Str*) {
     if (!sink.beforePass(op, n)) return false;
     for (const PathElement& e : op.path) {
         StrView words[3];
-        const int count = fuzz::elementWords(e, words);
-        if (count < 2) continue;
         AppliedPosting p;
-        p.debit = words[0];
-        p.credit = words[1];
+        if (!fuzz::elementPosting(op, e, month, n, words, &p)) continue;
         p.debitRecord = leaf(words[0]);
         p.creditRecord = leaf(words[1]);
-        p.amount = op.amount * (count == 3 ? words[2].len : 1);
-        p.month = month;
-        p.operation = &op;
-        p.operationNumber = n;
         if (!sink.apply(p)) return false;
     }
     return true;

@@ -184,6 +184,13 @@ void linkAncestors(CorrespondenceEntry& e, const Account& debit, const Account& 
         }
 }
 
+// The pair's entry (the rules compiler's own when known) with its ancestors linked.
+CorrespondenceEntry& linkedEntry(const Account& debit, const Account& credit, CorrespondenceEntry* known, int month) {
+    CorrespondenceEntry& e = known != nullptr ? *known : pairEntry(debit, credit, month);
+    linkAncestors(e, debit, credit, month);
+    return e;
+}
+
 // --- Building ---------------------------------------------------------------------------------
 
 struct Build {
@@ -278,13 +285,6 @@ class EngineSink final : public PostingSink {
         return r;
     }
 
-    // The pair's entry with its ancestors linked.
-    CorrespondenceEntry& pairOf(Account& debit, Account& credit) {
-        CorrespondenceEntry& e = pairEntry(debit, credit, month);
-        linkAncestors(e, debit, credit, month);
-        return e;
-    }
-
     // The turnovers up both trees and the pair's amount, pending in its slot.
     void applyPlain(Account& debit, Account& credit, CorrespondenceEntry* known, double amount) {
         for (Account* r = &debit; r != nullptr; r = r->parent) {
@@ -296,14 +296,13 @@ class EngineSink final : public PostingSink {
             if (isPlanRoot(*r)) break;
         }
         if (known != nullptr) {
-            linkAncestors(*known, debit, credit, month);
-            addToEntry(*known, month, amount);
+            addToEntry(linkedEntry(debit, credit, known, month), month, amount);
             return;
         }
         PairSlots& pairs = balance.lookups.pairs;
         PairSlots::Slot* slot = pairs.find(&debit, &credit);
         if (slot == nullptr || !slot->linked) {
-            pairOf(debit, credit);  // made and linked; the table may have grown
+            linkedEntry(debit, credit, nullptr, month);  // made and linked; the table may have grown
             slot = pairs.find(&debit, &credit);
             slot->linked = true;
         }
@@ -319,8 +318,7 @@ class EngineSink final : public PostingSink {
         const StrView text = operation ? StrView(operation->comment) : StrView();
         if (!applyDebit(*debit, p.amount, month, day, credit->designation, operationNumber, text)) return false;
         if (!applyCredit(*credit, p.amount, month, day, debit->designation, operationNumber, text)) return false;
-        if (p.pair != nullptr) linkAncestors(*p.pair, *debit, *credit, month);
-        addToEntry(p.pair != nullptr ? *p.pair : pairOf(*debit, *credit), month, p.amount);
+        addToEntry(linkedEntry(*debit, *credit, p.pair, month), month, p.amount);
         if (balanceHooks.posted) balanceHooks.posted({month, day, operationNumber, debit, credit, p.amount, operation});
         return true;
     }
@@ -690,11 +688,8 @@ void mergeDigest(Build& build, int m, MonthDigest& d, MonthDigests& digests) {
         r.record->runningDebit += r.debit;  // from the zero the month was opened with
         r.record->runningCredit += r.credit;
     }
-    for (PairSum& s : d.pairs) {
-        CorrespondenceEntry& e = s.known != nullptr ? *s.known : pairEntry(*s.debit, *s.credit, m);
-        linkAncestors(e, *s.debit, *s.credit, m);
-        s.entry = &e;
-    }
+    for (PairSum& s : d.pairs)
+        s.entry = &linkedEntry(*s.debit, *s.credit, s.known, m);
     if (!d.pairs.empty()) {
         build.columnMonths = uint16_t(build.columnMonths | (1u << m));
         digests.sumIntoColumn(d);
@@ -783,7 +778,7 @@ bool buildMonths(Build& build) {
                 if (digested & monthBit(m)) {
                     // The first month's entries are made while it is digested.
                     MonthDigest* d = digests.take(m, [m](Account& debit, Account& credit, CorrespondenceEntry* known) {
-                        linkAncestors(known != nullptr ? *known : pairEntry(debit, credit, m), debit, credit, m);
+                        linkedEntry(debit, credit, known, m);
                     });
                     // Esc is asked after as many operations as the replay would have asked it.
                     if (d->outcome != MonthDigest::Outcome::general && d->count >= 10 && escWaiting()) {

@@ -323,11 +323,6 @@ TEST_F(PostingGenerationTest, TheLookupsOfABuildGiveWhatTheChartAndTheRulesGive)
     EXPECT_EQ(plain[15], " | 90 51 17.00 (C)");
 }
 
-}  // namespace
-}  // namespace kvl::test
-
-namespace kvl::test {
-namespace {
 
 // The balance's short route (groups of fixed records, "@" choices and constant factors) must hand
 // the sink what the general route hands it, stop where it stops with the same text, and leave the
@@ -438,11 +433,6 @@ TEST_F(PostingGenerationTest, TheShortRouteOfABuildGivesWhatTheGeneralRouteGives
     EXPECT_EQ(lines[1], "error: Ошибка: непpавильно указан вид опеpации at @41 @62 0.5 | pass");
 }
 
-}  // namespace
-}  // namespace kvl::test
-
-namespace kvl::test {
-namespace {
 
 // The word-at-a-time key of a choice element is the key of the designation up to its blank.
 TEST(ElementKey, IsTheKeyOfTheDesignationUpToTheFirstBlank) {
